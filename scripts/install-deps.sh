@@ -21,6 +21,8 @@ packages=(
   openbox  # and once more under a window manager, as on a desktop
   libxtst-dev  # the controls' and dialogs' X11 tests drive the pointer and keyboard through XTest
   sox  # the render tool's tests read its output files with a second reader
+  lv2-dev  # the LV2 build's headers and the LV2 specifications' bundles
+  lilv-utils jalv jackd2  # the LV2 bundle's tests: lv2info, lv2apply, jalv under a dummy JACK server
 )
 # Extra packages the sanitizer or fuzz configurations want.
 if [[ "${VELLISANT_WITH_CLANG:-0}" == 1 ]]; then

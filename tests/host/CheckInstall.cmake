@@ -1,9 +1,10 @@
 # Runs `cmake --install` of the build tree with HOME pointed at a fresh
 # folder and checks that the plug-in library lands in its .vst folder and in
 # the bundle in its .vst3 folder: stripped of its debug information, with
-# the same exported names as the built one. The system-wide install
-# (component "system", with a prefix and DESTDIR) lands in <prefix>/lib/vst
-# and <prefix>/lib/vst3 and nowhere else. Then installs for two homes and
+# the same exported names as the built one; and the LV2 bundle in its .lv2
+# folder, its binaries stripped. The system-wide install (component
+# "system", with a prefix and DESTDIR) lands in <prefix>/lib/vst,
+# <prefix>/lib/vst3 and <prefix>/lib/lv2 and nowhere else. Then installs for two homes and
 # into a staging folder are made and undone by the uninstall script in
 # either order, each uninstall taking exactly the copies of its DESTDIR and
 # leaving the others to a later one, and a style definition the user
@@ -55,16 +56,31 @@ function(check_installed root vst vst3)
     file(SIZE "${installed}" installedSize)
     message(STATUS "${installed}: ${installedSize} bytes (built: ${builtSize})")
   endforeach()
+  # The LV2 bundle beside them: ~/.lv2 where the others go to ~/.vst.
+  string(REPLACE "vst" "lv2" lv2 "${vst}")
+  set(bundle "${root}/${lv2}/Vellisant.lv2")
+  foreach(file Vellisant.so VellisantUI.so manifest.ttl Vellisant.ttl mstyle.qrf)
+    if(NOT EXISTS "${bundle}/${file}")
+      message(FATAL_ERROR "${bundle}/${file} is missing after the install:\n${output}")
+    endif()
+  endforeach()
+  foreach(binary Vellisant.so VellisantUI.so)
+    execute_process(COMMAND ${OBJDUMP} -h "${bundle}/${binary}" OUTPUT_VARIABLE sections)
+    if(sections MATCHES "\\.debug_")
+      message(FATAL_ERROR "${bundle}/${binary} still holds debug information")
+    endif()
+  endforeach()
   file(GLOB_RECURSE all RELATIVE "${root}" "${root}/*")
   list(LENGTH all count)
-  if(NOT count EQUAL 4)
-    message(FATAL_ERROR "the install wrote other files than the two copies and their styles: ${all}")
+  if(NOT count EQUAL 9)
+    message(FATAL_ERROR "the install wrote other files than the copies, the LV2 bundle and their styles: ${all}")
   endif()
 endfunction()
 
 function(check_uninstalled root)
   file(GLOB_RECURSE left "${root}/*")
-  file(GLOB bundles "${root}/*/Vellisant.vst3" "${root}/*/*/Vellisant.vst3")
+  file(GLOB bundles "${root}/*/Vellisant.vst3" "${root}/*/*/Vellisant.vst3" "${root}/*/Vellisant.lv2"
+       "${root}/*/*/Vellisant.lv2")
   if(left OR bundles)
     message(FATAL_ERROR "the uninstall left ${left} ${bundles}:\n${output}")
   endif()

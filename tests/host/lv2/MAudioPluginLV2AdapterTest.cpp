@@ -1,0 +1,304 @@
+// The LV2 adapter in the suite's process, around the product: the host's
+// time objects reach the plug-in's transport, a moved control port reaches
+// its parameter (and an unmoved one nothing), the enabled port bypasses,
+// and what the plug-in sends comes out of the event port.
+
+#include "entry/ProductInstall.h"
+#include "host/lv2/MAudioPluginLV2Adapter.h"
+#include "host/lv2/MAudioPluginLV2AdapterEditor.h"
+#include "host/lv2/MLV2PortTable.h"
+#include "support/TempHome.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/midi/midi.h>
+#include <lv2/time/time.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vellisant::test {
+namespace {
+
+LV2_URID MapURI(LV2_URID_Map_Handle handle, const char* uri) {
+  auto& uris = *static_cast<std::map<std::string, uint32_t>*>(handle);
+  return uris.emplace(uri, uint32_t(uris.size() + 1)).first->second;
+}
+
+class MAudioPluginLV2AdapterTest : public TempHome, public ::testing::WithParamInterface<uint32_t> {
+ protected:
+  static constexpr uint32_t kBlock = 256;
+
+  void SetUp() override {
+    TempHome::SetUp();
+    InstallProduct();
+    map_ = LV2_URID_Map{&uris_, &MapURI};
+    mapFeature_ = LV2_Feature{LV2_URID__map, &map_};
+    const LV2_Feature* features[] = {&mapFeature_, nullptr};
+    const LV2_Descriptor* d = MAudioPluginLV2Adapter::GetDescriptor();
+    handle_ = d->instantiate(d, 48000.0, "", features);
+    ASSERT_NE(handle_, nullptr);
+    adapter_ = MAudioPluginLV2Adapter::FromHandle(handle_);
+    ASSERT_NE(adapter_, nullptr);
+    const MLV2PortTable& ports = adapter_->GetPorts();
+    controls_.resize(ports.GetPortCount());
+    for (int32_t i = 0; i < ports.GetParameterCount(); ++i) {
+      controls_[MLV2PortTable::kFirstParameter + uint32_t(i)] = float(ports.GetParameter(i).value);
+      d->connect_port(handle_, MLV2PortTable::kFirstParameter + uint32_t(i),
+                      &controls_[MLV2PortTable::kFirstParameter + uint32_t(i)]);
+    }
+    controls_[ports.GetEnabledPort()] = 1.0f;
+    d->connect_port(handle_, ports.GetEnabledPort(), &controls_[ports.GetEnabledPort()]);
+    d->connect_port(handle_, ports.GetLatencyPort(), &controls_[ports.GetLatencyPort()]);
+    for (uint32_t p = 0; p < MLV2PortTable::kEventsIn; ++p) {
+      audio_[p].assign(kBlock, 0.0f);
+      d->connect_port(handle_, p, audio_[p].data());
+    }
+    d->connect_port(handle_, MLV2PortTable::kEventsIn, eventsIn_.data());
+    d->connect_port(handle_, MLV2PortTable::kTimeIn, timeIn_.data());
+    d->connect_port(handle_, MLV2PortTable::kEventsOut, eventsOut_.data());
+    d->activate(handle_);
+  }
+  void TearDown() override {
+    if (handle_ != nullptr) MAudioPluginLV2Adapter::GetDescriptor()->cleanup(handle_);
+    TempHome::TearDown();
+  }
+
+  uint32_t Map(const char* uri) { return MapURI(&uris_, uri); }
+
+  // One block, with the events the forge callback writes into the input
+  // port given (the other one empty).
+  template <class Events>
+  void Run(Events&& events, uint32_t port = MLV2PortTable::kEventsIn) {
+    for (std::vector<uint64_t>* buffer : {&eventsIn_, &timeIn_}) {
+      const bool given = (buffer == &eventsIn_) == (port == MLV2PortTable::kEventsIn);
+      LV2_Atom_Forge forge;
+      lv2_atom_forge_init(&forge, &map_);
+      lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(buffer->data()), buffer->size() * 8);
+      LV2_Atom_Forge_Frame frame;
+      lv2_atom_forge_sequence_head(&forge, &frame, 0);
+      if (given) events(forge);
+      lv2_atom_forge_pop(&forge, &frame);
+    }
+    auto* out = reinterpret_cast<LV2_Atom_Sequence*>(eventsOut_.data());
+    out->atom.size = uint32_t(eventsOut_.size() - sizeof(LV2_Atom));
+    out->atom.type = 0;
+    MAudioPluginLV2Adapter::GetDescriptor()->run(handle_, kBlock);
+  }
+  void Run() {
+    Run([](LV2_Atom_Forge&) {});
+  }
+
+  std::map<std::string, uint32_t> uris_;
+  LV2_URID_Map map_{};
+  LV2_Feature mapFeature_{};
+  LV2_Handle handle_ = nullptr;
+  MAudioPluginLV2Adapter* adapter_ = nullptr;
+  std::vector<float> controls_;
+  std::vector<float> audio_[MLV2PortTable::kEventsIn];
+  std::vector<uint64_t> eventsIn_ = std::vector<uint64_t>(1024);
+  std::vector<uint64_t> timeIn_ = std::vector<uint64_t>(1024);
+  std::vector<uint64_t> eventsOut_ = std::vector<uint64_t>(8192);
+};
+
+// A host's time object, on either port that takes one: bar 3 (from 0) and
+// beat 1.5 of 6/8 at 90 beats per minute of eighths, playing. In quarters:
+// a bar of 3, so the bar starts at 9 and the position is 9.75; the tempo in
+// quarters is 45.
+using MAudioPluginLV2AdapterTimeTest = MAudioPluginLV2AdapterTest;
+
+TEST_P(MAudioPluginLV2AdapterTimeTest, TheHostsTimeReachesTheTransport) {
+  MAudioPlugin& p = adapter_->GetPlugin();
+  ASSERT_TRUE(p.followsHostTime);
+  Run(
+      [&](LV2_Atom_Forge& forge) {
+        lv2_atom_forge_frame_time(&forge, 0);
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_object(&forge, &object, 0, Map(LV2_TIME__Position));
+        lv2_atom_forge_key(&forge, Map(LV2_TIME__bar));
+        lv2_atom_forge_long(&forge, 3);
+        lv2_atom_forge_key(&forge, Map(LV2_TIME__barBeat));
+        lv2_atom_forge_float(&forge, 1.5f);
+        lv2_atom_forge_key(&forge, Map(LV2_TIME__beatsPerBar));
+        lv2_atom_forge_float(&forge, 6.0f);
+        lv2_atom_forge_key(&forge, Map(LV2_TIME__beatUnit));
+        lv2_atom_forge_int(&forge, 8);
+        lv2_atom_forge_key(&forge, Map(LV2_TIME__beatsPerMinute));
+        lv2_atom_forge_float(&forge, 90.0f);
+        lv2_atom_forge_key(&forge, Map(LV2_TIME__speed));
+        lv2_atom_forge_float(&forge, 1.0f);
+        lv2_atom_forge_pop(&forge, &object);
+      },
+      GetParam());
+  EXPECT_DOUBLE_EQ(p.ppqPosition, 9.75);
+  EXPECT_DOUBLE_EQ(p.barStart, 9.0);
+  EXPECT_DOUBLE_EQ(p.tempo, 45.0);
+  EXPECT_EQ(p.timeSignatureNumerator, 6);
+  EXPECT_EQ(p.timeSignatureDenominator, 8);
+  // The jump from 0 is a locate, not a start (MHostTransport): the block
+  // after it plays. It runs on by the block's length at the tempo given,
+  // 256 frames of 48 kHz at 45 quarters a minute.
+  Run();
+  EXPECT_NEAR(p.ppqPosition, 9.75 + 256.0 / 48000.0 * 45.0 / 60.0, 1e-9);
+  EXPECT_TRUE(p.playing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, MAudioPluginLV2AdapterTimeTest,
+                         ::testing::Values(uint32_t(MLV2PortTable::kEventsIn), uint32_t(MLV2PortTable::kTimeIn)));
+
+TEST_F(MAudioPluginLV2AdapterTest, AMovedPortReachesItsParameterAndAnUnmovedOneNothing) {
+  MAudioPlugin& p = adapter_->GetPlugin();
+  const MLV2PortTable& ports = adapter_->GetPorts();
+  int32_t continuous = -1, stepped = -1;
+  for (int32_t i = 0; i < ports.GetParameterCount() && (continuous < 0 || stepped < 0); ++i) {
+    const MLV2PortTable::ControlPort& port = ports.GetParameter(i);
+    if (continuous < 0 && port.steps == 0 && port.value < 0.5) continuous = i;
+    if (stepped < 0 && port.steps >= 2 && port.value == 0.0) stepped = i;
+  }
+  ASSERT_GE(continuous, 0);
+  ASSERT_GE(stepped, 0);
+  // The plug-in's own value moved behind the ports' back (as a state load
+  // does): ports that hold what they held change nothing.
+  p.SetParameter(continuous, 0.9, false);
+  Run();
+  EXPECT_NEAR(p.GetParameter(continuous), 0.9, 1e-6);
+  controls_[MLV2PortTable::kFirstParameter + uint32_t(continuous)] = 0.25f;
+  controls_[MLV2PortTable::kFirstParameter + uint32_t(stepped)] = 2.0f;
+  Run();
+  EXPECT_NEAR(p.GetParameter(continuous), 0.25, 1e-6);
+  EXPECT_NEAR(p.GetParameter(stepped), 2.0 / ports.GetParameter(stepped).steps, 1e-6);
+  // Not a number is no value; the last one stays.
+  controls_[MLV2PortTable::kFirstParameter + uint32_t(continuous)] = NAN;
+  Run();
+  EXPECT_NEAR(p.GetParameter(continuous), 0.25, 1e-6);
+}
+
+TEST_F(MAudioPluginLV2AdapterTest, TheEnabledPortBypasses) {
+  MAudioPlugin& p = adapter_->GetPlugin();
+  const uint32_t enabled = adapter_->GetPorts().GetEnabledPort();
+  Run();
+  EXPECT_FALSE(p.bypassed);
+  controls_[enabled] = 0.0f;
+  Run();
+  EXPECT_TRUE(p.bypassed);
+  controls_[enabled] = 1.0f;
+  Run();
+  EXPECT_FALSE(p.bypassed);
+}
+
+TEST_F(MAudioPluginLV2AdapterTest, WhatThePluginSendsComesOutOfTheEventPort) {
+  const uint8_t noteOn[4] = {0x91, 60, 100, 0};
+  const uint8_t program[4] = {0xC2, 5, 0, 0};
+  adapter_->GenerateMIDIEvent(17, noteOn);
+  adapter_->GenerateMIDIEvent(30, program);
+  Run();
+  const auto* out = reinterpret_cast<const LV2_Atom_Sequence*>(eventsOut_.data());
+  ASSERT_EQ(out->atom.type, Map(LV2_ATOM__Sequence));
+  std::vector<std::pair<int64_t, std::vector<uint8_t>>> seen;
+  LV2_ATOM_SEQUENCE_FOREACH(out, event) {
+    ASSERT_EQ(event->body.type, Map(LV2_MIDI__MidiEvent));
+    const auto* bytes = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&event->body));
+    seen.emplace_back(event->time.frames, std::vector<uint8_t>(bytes, bytes + event->body.size));
+  }
+  // A note is three bytes, a program change two (the MIDI standard's).
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].first, 17);
+  EXPECT_EQ(seen[0].second, (std::vector<uint8_t>{0x91, 60, 100}));
+  EXPECT_EQ(seen[1].first, 30);
+  EXPECT_EQ(seen[1].second, (std::vector<uint8_t>{0xC2, 5}));
+  // The next block sends an empty sequence.
+  Run();
+  EXPECT_EQ(out->atom.size, sizeof(LV2_Atom_Sequence_Body));
+}
+
+// The UI's side without its window: what the host receives of the
+// plug-in's edits, in the order it receives them.
+struct UICalls {
+  std::vector<std::string> calls;
+  static void Write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+    auto* self = static_cast<UICalls*>(controller);
+    self->calls.push_back("write " + std::to_string(port) + " " + std::to_string(size) + " " + std::to_string(format) +
+                          " " + std::to_string(*static_cast<const float*>(buffer)));
+  }
+  static void Touch(LV2UI_Feature_Handle handle, uint32_t port, bool grabbed) {
+    static_cast<UICalls*>(handle)->calls.push_back((grabbed ? "grab " : "release ") + std::to_string(port));
+  }
+};
+
+TEST_F(MAudioPluginLV2AdapterTest, TheEditorsEditsArePortWritesInsideTouchGestures) {
+  const MLV2PortTable& ports = adapter_->GetPorts();
+  int32_t continuous = -1, stepped = -1;
+  for (int32_t i = 0; i < ports.GetParameterCount() && (continuous < 0 || stepped < 0); ++i) {
+    if (continuous < 0 && ports.GetParameter(i).steps == 0) continuous = i;
+    if (stepped < 0 && ports.GetParameter(i).steps >= 4) stepped = i;
+  }
+  ASSERT_GE(continuous, 0);
+  ASSERT_GE(stepped, 0);
+  const uint32_t c = MLV2PortTable::kFirstParameter + uint32_t(continuous);
+  const uint32_t s = MLV2PortTable::kFirstParameter + uint32_t(stepped);
+  const int32_t steps = ports.GetParameter(stepped).steps;
+  UICalls host;
+  const LV2UI_Touch touch{&host, &UICalls::Touch};
+  {
+    MAudioPluginLV2Adapter::MEditor editor(*adapter_, 0, &UICalls::Write, &host, nullptr, &touch);
+    adapter_->AttachEditor(&editor);
+    // A value alone is a gesture of its own; a stepped one is its step.
+    adapter_->SendAutomation(continuous, 0.25);
+    adapter_->SendAutomation(stepped, 3.0 / steps);
+    // A gesture's values go inside it.
+    adapter_->BeginEdit(continuous);
+    adapter_->SendAutomation(continuous, 0.5);
+    adapter_->SendAutomation(continuous, 0.75);
+    adapter_->EndEdit(continuous);
+    // A gesture left open ends with the UI.
+    adapter_->BeginEdit(stepped);
+  }
+  EXPECT_EQ(adapter_->GetEditor(), nullptr);
+  const std::string w = " 4 0 ";
+  const std::vector<std::string> expected = {"grab " + std::to_string(c),
+                                             "write " + std::to_string(c) + w + std::to_string(0.25f),
+                                             "release " + std::to_string(c),
+                                             "grab " + std::to_string(s),
+                                             "write " + std::to_string(s) + w + std::to_string(3.0f),
+                                             "release " + std::to_string(s),
+                                             "grab " + std::to_string(c),
+                                             "write " + std::to_string(c) + w + std::to_string(0.5f),
+                                             "write " + std::to_string(c) + w + std::to_string(0.75f),
+                                             "release " + std::to_string(c),
+                                             "grab " + std::to_string(s),
+                                             "release " + std::to_string(s)};
+  EXPECT_EQ(host.calls, expected);
+}
+
+// What the host shows the UI is the plug-in's at once, unless the port held
+// it already at the last block: a state restored since stays.
+TEST_F(MAudioPluginLV2AdapterTest, AHostValueTheUIShowsIsThePluginsUnlessThePortHeldIt) {
+  MAudioPlugin& p = adapter_->GetPlugin();
+  const MLV2PortTable& ports = adapter_->GetPorts();
+  int32_t index = -1;
+  for (int32_t i = 0; i < ports.GetParameterCount() && index < 0; ++i)
+    if (ports.GetParameter(i).steps == 0 && ports.GetParameter(i).value < 0.5) index = i;
+  ASSERT_GE(index, 0);
+  const uint32_t port = MLV2PortTable::kFirstParameter + uint32_t(index);
+  UICalls host;
+  MAudioPluginLV2Adapter::MEditor editor(*adapter_, 0, &UICalls::Write, &host, nullptr, nullptr);
+  adapter_->AttachEditor(&editor);
+  const float fresh = float(ports.GetParameter(index).value);
+  p.SetParameter(index, 0.9, false);  // as a state load sets it
+  editor.PortEvent(port, sizeof(float), 0, &fresh);
+  EXPECT_NEAR(p.GetParameter(index), 0.9, 1e-6);
+  const float moved = 0.3f;
+  editor.PortEvent(port, sizeof(float), 0, &moved);
+  EXPECT_NEAR(p.GetParameter(index), 0.3, 1e-6);
+  // Not a control value: nothing.
+  const double wide = 0.6;
+  editor.PortEvent(port, sizeof(double), 0, &wide);
+  EXPECT_NEAR(p.GetParameter(index), 0.3, 1e-6);
+  EXPECT_TRUE(host.calls.empty());
+}
+
+}  // namespace
+}  // namespace vellisant::test
