@@ -35,16 +35,11 @@ namespace {
 
 constinit MPluginInstanceCount gVST3Instances;
 
-// The adapter whose process call runs on this thread: what the plug-in
-// sends from there goes into the block's output lists.
-thread_local const MAudioPluginVST3Adapter* tProcessing = nullptr;
-
+// The process call on this thread: what the plug-in sends from there goes
+// into the block's output lists (MHostEditQueue::InsideBlock).
 struct ProcessingScope {
-  explicit ProcessingScope(const MAudioPluginVST3Adapter* adapter) noexcept : previous(tProcessing) {
-    tProcessing = adapter;
-  }
-  ~ProcessingScope() { tProcessing = previous; }
-  const MAudioPluginVST3Adapter* previous;
+  explicit ProcessingScope(MHostEditQueue& edits) noexcept : block(edits) {}
+  MHostEditQueue::Block block;
   // The parameter changes that come with the block are applied here.
   MProcessingThreadScope processing;
 };
@@ -196,7 +191,6 @@ vst3::tresult MAudioPluginVST3Adapter::initialize(FUnknown* context) {
     if (hostContext_ != nullptr) hostContext_->addRef();
     MAudioPlugin& p = *plugin_;
     transport_.Reset();
-    sendingAutomation_.store(0);
     p.hostAdapter = this;
     activating_ = false;
     inputArrangement_ = vst3::speaker::kStereo;
@@ -504,7 +498,7 @@ vst3::tresult MAudioPluginVST3Adapter::setProcessing(TBool) { return kNotImpleme
 
 vst3::tresult MAudioPluginVST3Adapter::process(vst3::ProcessData& data) {
   CallGuarded("MAudioPluginVST3Adapter::process", [&] {
-    ProcessingScope scope(this);
+    ProcessingScope scope(edits_);
     // Also in a block without samples: hosts send those to hand over
     // parameter changes alone.
     ApplyParameterChanges(data.inputParameterChanges);
@@ -564,7 +558,7 @@ void MAudioPluginVST3Adapter::ApplyParameterChange(ParamID id, ParamValue value)
   } else if (id >= kFirstControllerID && id < kFirstControllerID + ParamID(kControllerCount)) {
     MHostMIDI::DeliverController(p, int32(id - kFirstControllerID), value);
   } else if (id < ParamID(pluginParameterCount_)) {
-    if (sendingAutomation_.load(std::memory_order_acquire) != 0) return;
+    if (edits_.IsSending()) return;
     p.SetParameterIfChanged(int32(id), value, false);
   }
 }
@@ -748,7 +742,7 @@ vst3::tresult MAudioPluginVST3Adapter::setParamNormalized(ParamID id, ParamValue
   return CallGuarded("MAudioPluginVST3Adapter::setParamNormalized", kResultFalse, [&] {
     if (index < pluginParameterCount_ || id == kBypassID) {
       // The host's echo of a value the plug-in sent holds it already.
-      if (sendingAutomation_.load(std::memory_order_acquire) != 0) return kResultTrue;
+      if (edits_.IsSending()) return kResultTrue;
       if (id == kBypassID) {
         plugin_->bypassed = value > 0.5;
       } else {
@@ -845,64 +839,68 @@ vst3::tresult MAudioPluginVST3Adapter::notify(vst3::IMessage* message) {
 
 // --- MAudioPluginAdapter -----------------------------------------------------------------------
 
+MHostEditQueue::Options MAudioPluginVST3Adapter::EditOptions() {
+  // Every thread's edits at once, as the handler takes them; at most 16
+  // gestures open.
+  MHostEditQueue::Options options;
+  options.otherThreads = MHostEditQueue::OtherThreads::kSendAtOnce;
+  options.trackGestures = true;
+  options.queueCapacity = 0;
+  options.maxOpenGestures = 16;
+  return options;
+}
+
 void MAudioPluginVST3Adapter::SendAutomation(int32_t index, double value01) {
   CallGuarded("MAudioPluginVST3Adapter::SendAutomation", [&] {
     if (index < 0 || index >= pluginParameterCount_ || !std::isfinite(value01)) return;
-    if (tProcessing == this) {
+    if (edits_.InsideBlock()) {
       outgoingValues_.Put(index, std::clamp(value01, 0.0, 1.0));
       return;
     }
-    vst3::IComponentHandler* handler = handler_;
-    if (handler == nullptr) return;
-    bool inGesture = false;
-    if (editThread_.load(std::memory_order_acquire) == std::this_thread::get_id())
-      for (int32_t i = 0; i < openEditCount_ && !inGesture; ++i) inGesture = openEdits_[i] == index;
-    sendingAutomation_.store(1, std::memory_order_release);
-    if (!inGesture) handler->beginEdit(ParamID(index));
-    handler->performEdit(ParamID(index), value01);
-    if (!inGesture) handler->endEdit(ParamID(index));
-    sendingAutomation_.store(0, std::memory_order_release);
+    if (handler_ != nullptr) edits_.Value(index, value01);
   });
 }
 
 void MAudioPluginVST3Adapter::BeginEdit(int32_t index) {
   CallGuarded("MAudioPluginVST3Adapter::BeginEdit", [&] {
     if (index < 0 || index >= pluginParameterCount_ || handler_ == nullptr) return;
-    if (openEditCount_ > 0 && editThread_.load(std::memory_order_acquire) != std::this_thread::get_id()) return;
-    if (openEditCount_ >= kMaxOpenEdits) return;
-    openEdits_[openEditCount_++] = index;
-    editThread_.store(std::this_thread::get_id(), std::memory_order_release);
-    handler_->beginEdit(ParamID(index));
+    edits_.Begin(index);
   });
 }
 
 void MAudioPluginVST3Adapter::EndEdit(int32_t index) {
-  CallGuarded("MAudioPluginVST3Adapter::EndEdit", [&] {
-    if (editThread_.load(std::memory_order_acquire) != std::this_thread::get_id()) return;
-    int32_t at = 0;
-    while (at < openEditCount_ && openEdits_[at] != index) ++at;
-    if (at == openEditCount_) return;
-    openEdits_[at] = openEdits_[--openEditCount_];
-    if (openEditCount_ == 0) editThread_.store(std::thread::id(), std::memory_order_release);
-    // The handler the gesture began with may have gone (setComponentHandler).
-    if (handler_ != nullptr) handler_->endEdit(ParamID(index));
-  });
+  // The handler the gesture began with may have gone (setComponentHandler):
+  // the gesture still closes.
+  CallGuarded("MAudioPluginVST3Adapter::EndEdit", [&] { edits_.End(index); });
 }
 
 void MAudioPluginVST3Adapter::SendBypassAutomation(bool on) {
   CallGuarded("MAudioPluginVST3Adapter::SendBypassAutomation", [&] {
-    if (tProcessing == this) {
-      outgoingValues_.Put(IndexOf(kBypassID), on ? 1.0 : 0.0);
+    const int32 bypass = IndexOf(kBypassID);
+    if (edits_.InsideBlock()) {
+      outgoingValues_.Put(bypass, on ? 1.0 : 0.0);
       return;
     }
-    vst3::IComponentHandler* handler = handler_;
-    if (handler == nullptr) return;
-    sendingAutomation_.store(1, std::memory_order_release);
-    handler->beginEdit(kBypassID);
-    handler->performEdit(kBypassID, on ? 1.0 : 0.0);
-    handler->endEdit(kBypassID);
-    sendingAutomation_.store(0, std::memory_order_release);
+    // Never in a gesture: always one of its own.
+    if (handler_ != nullptr) edits_.Value(bypass, on ? 1.0 : 0.0);
   });
+}
+
+void MAudioPluginVST3Adapter::SendEdit(const MHostEdit& edit) {
+  vst3::IComponentHandler* handler = handler_;
+  if (handler == nullptr) return;
+  const ParamID id = IDAt(edit.index);
+  switch (edit.kind) {
+    case MHostEdit::Kind::kBegin:
+      handler->beginEdit(id);
+      break;
+    case MHostEdit::Kind::kValue:
+      handler->performEdit(id, edit.value);
+      break;
+    case MHostEdit::Kind::kEnd:
+      handler->endEdit(id);
+      break;
+  }
 }
 
 void MAudioPluginVST3Adapter::GenerateMIDIEvent(int32_t sampleOffset, const uint8_t (&midiBytes)[4]) {
@@ -933,7 +931,7 @@ void MAudioPluginVST3Adapter::ReportLatency() {
   CallGuarded("MAudioPluginVST3Adapter::ReportLatency", [&] {
     // While setActive runs the host reads the latency afterwards; from the
     // audio thread the handler is never called.
-    if (activating_ || handler_ == nullptr || tProcessing == this) return;
+    if (activating_ || handler_ == nullptr || edits_.InsideBlock()) return;
     handler_->restartComponent(vst3::kLatencyChanged);
   });
 }
