@@ -9,7 +9,8 @@ MHostEditQueue::MHostEditQueue(MHostEditSink& sink, Options options) : sink_(sin
     taken_ = std::make_unique<MHostEdit[]>(queue_->GetCapacity());
     queuedGestures_ = std::make_unique<int32_t[]>(size_t(std::max(1, options_.maxQueuedGestures)));
   }
-  if (options_.trackGestures) openGestures_ = std::make_unique<int32_t[]>(size_t(std::max(1, options_.maxOpenGestures)));
+  if (options_.trackGestures)
+    openGestures_ = std::make_unique<int32_t[]>(size_t(std::max(1, options_.maxOpenGestures)));
   blocksSeenAt_ = options_.clock ? options_.clock() : std::chrono::steady_clock::now();
 }
 
