@@ -4,8 +4,8 @@
 #include "foundation/MSharedBuffer.h"
 #include "host/MHostBusLayout.h"
 #include "host/MHostEditorEmbedding.h"
+#include "host/MHostStateStream.h"
 #include "host/MHostTransport.h"
-#include "host/MPluginStateDocument.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
@@ -433,10 +433,7 @@ int32_t MAudioPluginVSTAdapter::getChunk(void** data, bool) {
   if (data == nullptr) return 0;
   *data = nullptr;
   return CallGuarded("MAudioPluginVSTAdapter::getChunk", int32_t(0), [&] {
-    MMemoryStream stream;
-    SaveStateDocument(*plugin_, stream, &hostValues_);
-    stream.Compact();
-    MSharedBuffer* buffer = stream.GetSharedBuffer();
+    MSharedBuffer* buffer = MHostStateStream::SaveShared(*plugin_, &hostValues_);
     MMemoryStream::ReleaseSharedBuffer(chunk_);
     chunk_ = buffer;
     *data = chunk_->GetData();
@@ -445,12 +442,9 @@ int32_t MAudioPluginVSTAdapter::getChunk(void** data, bool) {
 }
 
 int32_t MAudioPluginVSTAdapter::setChunk(void* data, int32_t byteSize, bool) {
-  if (data == nullptr || byteSize <= 0) return 0;
   return CallGuarded("MAudioPluginVSTAdapter::setChunk", int32_t(0), [&] {
-    MMemoryStream stream;
-    // Only read: the host's bytes are neither copied nor written.
-    stream.AttachBuffer(static_cast<uint8_t*>(data), byteSize);
-    return LoadStateDocument(*plugin_, stream, &hostValues_) ? int32_t(1) : int32_t(0);
+    return MHostStateStream::Load(*plugin_, &hostValues_, static_cast<const uint8_t*>(data), byteSize) ? int32_t(1)
+                                                                                                       : int32_t(0);
   });
 }
 

@@ -1,18 +1,16 @@
 #include "host/vst3/MAudioPluginVST3Adapter.h"
 
 #include "foundation/MException.h"
-#include "foundation/MSharedBuffer.h"
 #include "host/MHostBusLayout.h"
 #include "host/MHostMIDI.h"
+#include "host/MHostStateStream.h"
 #include "host/MHostTransport.h"
-#include "host/MPluginStateDocument.h"
 #include "host/vst3/MAudioPluginVST3AdapterEditor.h"
 #include "plugin/MHostWriteScope.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "plugin/MProcessingThreadScope.h"
 #include "plugin/MTryLockGuard.h"
 #include "streams/MEncoding.h"
-#include "streams/MMemoryStream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,8 +41,6 @@ struct ProcessingScope {
   // The parameter changes that come with the block are applied here.
   MProcessingThreadScope processing;
 };
-
-constexpr int32_t kStateReadPiece = 1024;
 
 // Writes `text` into a host string of `room` characters, cut to fit with
 // its terminating zero.
@@ -378,34 +374,23 @@ vst3::tresult MAudioPluginVST3Adapter::setActive(TBool state) {
 vst3::tresult MAudioPluginVST3Adapter::getState(IBStream* state) {
   if (state == nullptr) return kInvalidArgument;
   return CallGuarded("MAudioPluginVST3Adapter::getState", kResultFalse, [&] {
-    MMemoryStream stream;
-    SaveStateDocument(*plugin_, stream, &hostValues_);
-    stream.Compact();
-    MSharedBuffer* buffer = stream.GetSharedBuffer();
-    struct Release {
-      MSharedBuffer*& buffer;
-      ~Release() { MMemoryStream::ReleaseSharedBuffer(buffer); }
-    } release{buffer};
-    if (buffer == nullptr || buffer->GetSize() > uint32_t(std::numeric_limits<int32>::max())) return kResultFalse;
-    return state->write(buffer->GetData(), int32(buffer->GetSize()), nullptr);
+    tresult written = kResultFalse;
+    MHostStateStream::Save(*plugin_, &hostValues_, [&](const uint8_t* data, int32_t size) {
+      // The host only reads the bytes.
+      written = state->write(const_cast<uint8_t*>(data), size, nullptr);
+      return written == kResultOk;
+    });
+    return written;
   });
 }
 
 vst3::tresult MAudioPluginVST3Adapter::setState(IBStream* state) {
   if (state == nullptr) return kInvalidArgument;
   return CallGuarded("MAudioPluginVST3Adapter::setState", kResultFalse, [&] {
-    MMemoryStream stream;
-    uint8_t piece[kStateReadPiece];
-    for (;;) {
-      int32 read = 0;
-      if (state->read(piece, kStateReadPiece, &read) != kResultOk || read < 1) break;
-      // A host that reports more than it was asked for is not believed.
-      stream.Write(piece, std::min(read, kStateReadPiece));
-      // Beyond the bound nothing is ours: refused without reading the rest.
-      if (stream.GetSize() > kMaxStateDocumentBytes) return kResultFalse;
-    }
-    stream.Seek(0, MStream::kFromBeginning);
-    return LoadStateDocument(*plugin_, stream, &hostValues_) ? kResultOk : kResultFalse;
+    const bool loaded = MHostStateStream::Load(*plugin_, &hostValues_, [&](uint8_t* to, int32_t room, int32_t& read) {
+      return state->read(to, room, &read) == kResultOk;
+    });
+    return loaded ? kResultOk : kResultFalse;
   });
 }
 
