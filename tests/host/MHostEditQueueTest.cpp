@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -45,13 +46,12 @@ struct RecordingSink final : MHostEditSink {
 // Runs `what` on a thread of its own (an editor's event loop, the audio
 // thread) and waits for it; answers that thread's id.
 std::thread::id OnAnotherThread(const std::function<void()>& what) {
-  std::thread::id id;
-  std::thread thread([&] {
-    id = std::this_thread::get_id();
-    what();
-  });
-  thread.join();
-  return id;
+  return std::async(std::launch::async,
+                    [&] {
+                      what();
+                      return std::this_thread::get_id();
+                    })
+      .get();
 }
 
 // A step of an edit sequence: begin, value or end.
