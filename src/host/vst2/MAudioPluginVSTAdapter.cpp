@@ -551,6 +551,9 @@ int32_t MAudioPluginVSTAdapter::getAutomationState() { return plugin_->GetParame
 
 // --- MAudioPluginAdapter -----------------------------------------------------------
 
+// The editor's edits, the route of plugin/MAudioPluginAutomation.cpp: the
+// queue (edits_) decides the thread and the gestures; SendEdit translates.
+
 void MAudioPluginVSTAdapter::SendAutomation(int32_t index, double value01) {
   if (index >= 0 && index < effect_.numParams) edits_.Value(index, value01);
 }

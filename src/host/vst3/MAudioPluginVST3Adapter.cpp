@@ -824,6 +824,9 @@ vst3::tresult MAudioPluginVST3Adapter::notify(vst3::IMessage* message) {
 
 // --- MAudioPluginAdapter -----------------------------------------------------------------------
 
+// The editor's edits, the route of plugin/MAudioPluginAutomation.cpp: the
+// queue (edits_) decides the thread and the gestures; SendEdit translates.
+
 MHostEditQueue::Options MAudioPluginVST3Adapter::EditOptions() {
   // Every thread's edits at once, as the handler takes them; at most 16
   // gestures open.
