@@ -838,14 +838,16 @@ MHostEditQueue::Options MAudioPluginVST3Adapter::EditOptions() {
   return options;
 }
 
+void MAudioPluginVST3Adapter::SendValue(int32 index, double value01) {
+  if (edits_.InsideBlock())
+    outgoingValues_.Put(index, std::clamp(value01, 0.0, 1.0));
+  else if (handler_ != nullptr)
+    edits_.Value(index, value01);
+}
+
 void MAudioPluginVST3Adapter::SendAutomation(int32_t index, double value01) {
   CallGuarded("MAudioPluginVST3Adapter::SendAutomation", [&] {
-    if (index < 0 || index >= pluginParameterCount_ || !std::isfinite(value01)) return;
-    if (edits_.InsideBlock()) {
-      outgoingValues_.Put(index, std::clamp(value01, 0.0, 1.0));
-      return;
-    }
-    if (handler_ != nullptr) edits_.Value(index, value01);
+    if (index >= 0 && index < pluginParameterCount_ && std::isfinite(value01)) SendValue(index, value01);
   });
 }
 
@@ -863,15 +865,8 @@ void MAudioPluginVST3Adapter::EndEdit(int32_t index) {
 }
 
 void MAudioPluginVST3Adapter::SendBypassAutomation(bool on) {
-  CallGuarded("MAudioPluginVST3Adapter::SendBypassAutomation", [&] {
-    const int32 bypass = IndexOf(kBypassID);
-    if (edits_.InsideBlock()) {
-      outgoingValues_.Put(bypass, on ? 1.0 : 0.0);
-      return;
-    }
-    // Never in a gesture: always one of its own.
-    if (handler_ != nullptr) edits_.Value(bypass, on ? 1.0 : 0.0);
-  });
+  // Never in a gesture: outside process always one of its own.
+  CallGuarded("MAudioPluginVST3Adapter::SendBypassAutomation", [&] { SendValue(IndexOf(kBypassID), on ? 1.0 : 0.0); });
 }
 
 void MAudioPluginVST3Adapter::SendEdit(const MHostEdit& edit) {

@@ -205,6 +205,9 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   // MHostEditSink: the component handler's beginEdit, performEdit or
   // endEdit; nothing without a handler.
   void SendEdit(const MHostEdit& edit) override;
+  // A registered parameter's value: inside process to the block's output
+  // changes, else to the queue when there is a handler.
+  void SendValue(int32 index, double value01);
 
   // Audio thread.
   void ApplyParameterChanges(vellisant::platform::vst3::IParameterChanges* changes);
