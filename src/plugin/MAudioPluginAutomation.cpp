@@ -6,17 +6,28 @@
 // > MAudioEffectPluginToAudioPluginAdapter > MEffectAdapterLayer > MAudioPlugin
 // > MMIDIProcessor. No layer replaces the parameter operations
 // (SetParameter, SetParameterIfChanged): all inherit MAudioPlugin's. Paths
-// are under src/. The other way, the editor's change to the host, is
-// written in plugin/editor/MPluginParameters.h.
+// are under src/. The host layer (host/MHost*.h, no format's types) holds
+// what the formats share; each format adapter (host/vst2, host/vst3) only
+// translates. The other way, the editor's change to the host, is written
+// in plugin/editor/MPluginParameters.h; from the plug-in on it is:
+//
+//   The editor's edit: MAudioPlugin::SendAutomation, BeginEdit, EndEdit >
+//   the adapter's MAudioPluginAdapter overrides > MHostEditQueue
+//   (host/MHostEditQueue.h): at once on the host's thread and the audio
+//   thread, other threads' edits queued for the next block (VST 2.4) or at
+//   once (VST 3, with its open gestures) > the adapter's SendEdit:
+//   audioMasterBeginEdit, audioMasterAutomate, audioMasterEndEdit, or the
+//   component handler's beginEdit, performEdit, endEdit (inside process a
+//   VST 3 value goes to the block's output changes instead).
 //
 //   A host's write, from whatever thread the host calls on (its GUI thread
 //   mostly; Ardour's process threads too): VST 2.4's setParameter
 //   (SetParameterThunk > MAudioPluginVSTAdapter::setParameter,
 //   host/vst2/MAudioPluginVSTAdapter.cpp) and VST 3's setParamNormalized
-//   (host/vst3/MAudioPluginVST3Adapter.cpp) each drop the host's echo of our
-//   own SendAutomation and call SetParameter(index, value, false): in both
-//   the value is the plug-in's at once. Where the formats still differ, and
-//   why:
+//   (host/vst3/MAudioPluginVST3Adapter.cpp) each drop the host's echo of a
+//   send of MHostEditQueue and call SetParameter(index, value, false): in
+//   both the value is the plug-in's at once. Where the formats still
+//   differ, and why:
 //   - the shape rebuild a write leaves (RebuildWrittenShape,
 //     adapter/ParameterSpecialMainBase.h): setParamNormalized opens an
 //     MHostWriteScope (plugin/MHostWriteScope.h), so the rebuild goes to the
@@ -31,9 +42,10 @@
 //     In both, an analysis asked for before a host's level write drops its
 //     result for the levels written (MSignalGenerator::AnalysisAskedAt);
 //   - the echo: a VST 2.4 host calls setParameter back inside our
-//     audioMasterAutomate, on the sending thread, so a thread-local mark
-//     finds it; a VST 3 handler may answer from another thread while
-//     performEdit runs, so a flag of the instance does;
+//     audioMasterAutomate, on the sending thread, so the queue's
+//     IsSendingOnThisThread finds it; a VST 3 handler may answer from
+//     another thread while performEdit runs, so IsSending (any thread)
+//     does;
 //   - the second delivery: a VST 3 host sends the values again in the
 //     process call's queues (audio thread). ApplyParameterChanges takes each
 //     queue's last point, limited to 0..1, and under single tries of the

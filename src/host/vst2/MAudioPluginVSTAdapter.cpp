@@ -4,8 +4,8 @@
 #include "foundation/MSharedBuffer.h"
 #include "host/MHostBusLayout.h"
 #include "host/MHostEditorEmbedding.h"
+#include "host/MHostStateStream.h"
 #include "host/MHostTransport.h"
-#include "host/MPluginStateDocument.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
@@ -99,22 +99,6 @@ inline void AddTableDifference(float* const* host, float* const* last, int32_t p
     differ[0] |= reinterpret_cast<std::uintptr_t>(host[pairs]) ^ reinterpret_cast<std::uintptr_t>(last[pairs]);
 }
 
-// The adapter whose SendAutomation is inside its host call on this thread.
-thread_local const MAudioPluginVSTAdapter* tSendingAutomation = nullptr;
-
-// The adapter whose block this thread is in.
-thread_local const MAudioPluginVSTAdapter* tInsideBlock = nullptr;
-
-struct InsideBlock {
-  explicit InsideBlock(const MAudioPluginVSTAdapter* adapter) noexcept : previous(tInsideBlock) {
-    tInsideBlock = adapter;
-  }
-  ~InsideBlock() { tInsideBlock = previous; }
-  InsideBlock(const InsideBlock&) = delete;
-  InsideBlock& operator=(const InsideBlock&) = delete;
-  const MAudioPluginVSTAdapter* previous;
-};
-
 // The pointers of an event list: as many as it holds events, however many
 // the declaration shows.
 template <typename List, typename Pointer>
@@ -148,8 +132,7 @@ MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2abi::HostCallback audioMaster
       outgoingMessages_(std::make_unique<MHostMIDIMessage[]>(kOutgoingMIDICapacity)),
       outgoingRecords_(std::make_unique<vst2abi::VstMidiEvent[]>(kOutgoingMIDICapacity)),
       outgoingList_(std::make_unique<unsigned char[]>(offsetof(vst2abi::VstEvents, events) +
-                                                      kOutgoingMIDICapacity * sizeof(vst2abi::VstEvent*))),
-      deferredCalls_(std::make_unique<EditCall[]>(kDeferredEditCapacity)) {
+                                                      kOutgoingMIDICapacity * sizeof(vst2abi::VstEvent*))) {
   if (plugin_ == nullptr) throw MException(MString("No plug-in object."));
   // The effect record as the host first sees it: one input, two outputs,
   // replacing processing; counts and flags follow below.
@@ -363,7 +346,7 @@ std::intptr_t MAudioPluginVSTAdapter::Dispatch(std::int32_t opcode, std::int32_t
 // --- GUI / host thread ------------------------------------------------------------
 
 void MAudioPluginVSTAdapter::resume() {
-  suspended_.store(false, std::memory_order_release);
+  edits_.Resume();
   CallGuarded("MAudioPluginVSTAdapter::resume", [&] {
     if ((effect_.flags & vst2abi::effFlagsIsSynth) != 0 || canDo("receiveVstMidiEvent") == vst2abi::kCanDoYes)
       CallHost(vst2abi::audioMasterWantMidi, 0, 1, nullptr, 0.0f);
@@ -372,7 +355,7 @@ void MAudioPluginVSTAdapter::resume() {
   });
 }
 
-void MAudioPluginVSTAdapter::suspend() { suspended_.store(true, std::memory_order_release); }
+void MAudioPluginVSTAdapter::suspend() { edits_.Suspend(); }
 
 void MAudioPluginVSTAdapter::setSampleRate(float rate) {
   CallGuarded("MAudioPluginVSTAdapter::setSampleRate", [&] {
@@ -393,7 +376,7 @@ void MAudioPluginVSTAdapter::setBlockSize(int32_t blockSize) {
 // setParamNormalized without an MHostWriteScope, for the reason it gives.
 void MAudioPluginVSTAdapter::setParameter(int32_t index, float value) {
   CallGuarded("MAudioPluginVSTAdapter::setParameter", [&] {
-    if (tSendingAutomation == this) return;
+    if (edits_.IsSendingOnThisThread()) return;
     plugin_->SetParameter(index, double(value), false);
   });
 }
@@ -450,10 +433,7 @@ int32_t MAudioPluginVSTAdapter::getChunk(void** data, bool) {
   if (data == nullptr) return 0;
   *data = nullptr;
   return CallGuarded("MAudioPluginVSTAdapter::getChunk", int32_t(0), [&] {
-    MMemoryStream stream;
-    SaveStateDocument(*plugin_, stream, &hostValues_);
-    stream.Compact();
-    MSharedBuffer* buffer = stream.GetSharedBuffer();
+    MSharedBuffer* buffer = MHostStateStream::SaveShared(*plugin_, &hostValues_);
     MMemoryStream::ReleaseSharedBuffer(chunk_);
     chunk_ = buffer;
     *data = chunk_->GetData();
@@ -462,12 +442,9 @@ int32_t MAudioPluginVSTAdapter::getChunk(void** data, bool) {
 }
 
 int32_t MAudioPluginVSTAdapter::setChunk(void* data, int32_t byteSize, bool) {
-  if (data == nullptr || byteSize <= 0) return 0;
   return CallGuarded("MAudioPluginVSTAdapter::setChunk", int32_t(0), [&] {
-    MMemoryStream stream;
-    // Only read: the host's bytes are neither copied nor written.
-    stream.AttachBuffer(static_cast<uint8_t*>(data), byteSize);
-    return LoadStateDocument(*plugin_, stream, &hostValues_) ? int32_t(1) : int32_t(0);
+    return MHostStateStream::Load(*plugin_, &hostValues_, static_cast<const uint8_t*>(data), byteSize) ? int32_t(1)
+                                                                                                       : int32_t(0);
   });
 }
 
@@ -574,77 +551,35 @@ int32_t MAudioPluginVSTAdapter::getAutomationState() { return plugin_->GetParame
 
 // --- MAudioPluginAdapter -----------------------------------------------------------
 
+// The editor's edits, the route of plugin/MAudioPluginAutomation.cpp: the
+// queue (edits_) decides the thread and the gestures; SendEdit translates.
+
 void MAudioPluginVSTAdapter::SendAutomation(int32_t index, double value01) {
-  if (index < 0 || index >= effect_.numParams) return;
-  const EditCall call{vst2abi::audioMasterAutomate, index, static_cast<float>(value01)};
-  if (tInsideBlock == this || std::this_thread::get_id() == hostThread_)
-    CallHostEdit(call);
-  else
-    DeferEdit(call);
+  if (index >= 0 && index < effect_.numParams) edits_.Value(index, value01);
 }
 
 void MAudioPluginVSTAdapter::BeginEdit(int32_t index) {
-  if (index < 0 || index >= effect_.numParams) return;
-  const EditCall call{vst2abi::audioMasterBeginEdit, index, 0.0f};
-  if (tInsideBlock == this || std::this_thread::get_id() == hostThread_)
-    CallHostEdit(call);
-  else
-    DeferEdit(call);
+  if (index >= 0 && index < effect_.numParams) edits_.Begin(index);
 }
 
 void MAudioPluginVSTAdapter::EndEdit(int32_t index) {
-  if (index < 0 || index >= effect_.numParams) return;
-  const EditCall call{vst2abi::audioMasterEndEdit, index, 0.0f};
-  if (tInsideBlock == this || std::this_thread::get_id() == hostThread_)
-    CallHostEdit(call);
-  else
-    DeferEdit(call);
+  if (index >= 0 && index < effect_.numParams) edits_.End(index);
 }
 
-void MAudioPluginVSTAdapter::CallHostEdit(const EditCall& call) {
+void MAudioPluginVSTAdapter::SendEdit(const MHostEdit& edit) {
   // The host may echo a value through setParameter on this thread, inside
-  // the call; only that echo is ignored.
-  const MAudioPluginVSTAdapter* previous = tSendingAutomation;
-  tSendingAutomation = this;
-  CallHost(call.opcode, call.index, 0, nullptr, call.value);
-  tSendingAutomation = previous;
-}
-
-bool MAudioPluginVSTAdapter::HostProcessesNothing() {
-  const uint64_t blocks = blocksBegun_.load(std::memory_order_acquire);
-  const auto now = std::chrono::steady_clock::now();
-  if (blocks != blocksSeen_) {
-    blocksSeen_ = blocks;
-    blocksSeenAt_ = now;
+  // the call: the queue's send scope marks it.
+  switch (edit.kind) {
+    case MHostEdit::Kind::kBegin:
+      CallHost(vst2abi::audioMasterBeginEdit, edit.index, 0, nullptr, 0.0f);
+      break;
+    case MHostEdit::Kind::kValue:
+      CallHost(vst2abi::audioMasterAutomate, edit.index, 0, nullptr, static_cast<float>(edit.value));
+      break;
+    case MHostEdit::Kind::kEnd:
+      CallHost(vst2abi::audioMasterEndEdit, edit.index, 0, nullptr, 0.0f);
+      break;
   }
-  return suspended_.load(std::memory_order_acquire) || now - blocksSeenAt_ > kProcessingTimeout;
-}
-
-void MAudioPluginVSTAdapter::DeferEdit(const EditCall& call) {
-  std::lock_guard<std::mutex> guard(deferredLock_);
-  int32_t open = 0;
-  while (open < deferredGestureCount_ && deferredGestures_[open] != call.index) ++open;
-  const bool begun = open < deferredGestureCount_;
-  const uint64_t waiting =
-      deferredQueued_.load(std::memory_order_relaxed) - deferredSent_.load(std::memory_order_acquire);
-  if (call.opcode == vst2abi::audioMasterEndEdit) {
-    // Room is kept for the end of every gesture begun.
-    if (!begun) return;
-    deferredGestures_[open] = deferredGestures_[--deferredGestureCount_];
-  } else {
-    if (HostProcessesNothing() || waiting + uint64_t(kMaxDeferredGestures) >= deferredEdits_.GetCapacity()) return;
-    if (call.opcode == vst2abi::audioMasterBeginEdit) {
-      if (begun || deferredGestureCount_ == kMaxDeferredGestures) return;
-      deferredGestures_[deferredGestureCount_++] = call.index;
-    }
-  }
-  if (deferredEdits_.Push(call)) deferredQueued_.fetch_add(1, std::memory_order_release);
-}
-
-void MAudioPluginVSTAdapter::SendDeferredEdits() {
-  const uint32_t count = deferredEdits_.PopAll(deferredCalls_.get(), kDeferredEditCapacity);
-  for (uint32_t i = 0; i < count; ++i) CallHostEdit(deferredCalls_[i]);
-  deferredSent_.fetch_add(count, std::memory_order_release);
 }
 
 void MAudioPluginVSTAdapter::GenerateMIDIEvent(int32_t sampleOffset, const uint8_t (&midiBytes)[4]) {
@@ -758,13 +693,10 @@ template <bool replacing>
 void MAudioPluginVSTAdapter::Perform(float** inputs, float** outputs, int32_t sampleFrames) {
   if (sampleFrames <= 0 || outputs == nullptr) return;
   MAudioPlugin& p = *plugin_;
-  const InsideBlock inside(this);
-  blocksBegun_.fetch_add(1, std::memory_order_release);
-  if (suspended_.load(std::memory_order_relaxed)) [[unlikely]]
-    suspended_.store(false, std::memory_order_relaxed);
+  const MHostEditQueue::Block block(edits_);
   // Mostly nothing waits.
-  if (deferredQueued_.load(std::memory_order_acquire) != deferredSent_.load(std::memory_order_relaxed)) [[unlikely]]
-    CallGuarded("MAudioPluginVSTAdapter::SendDeferredEdits", [&] { SendDeferredEdits(); });
+  if (edits_.HasQueued()) [[unlikely]]
+    CallGuarded("MAudioPluginVSTAdapter::SendDeferredEdits", [&] { edits_.SendQueued(); });
   // Guarded as CallGuarded does, in line: the block's way through is short.
   try {
     // A failed time update keeps the last time; the block still runs.

@@ -10,6 +10,7 @@
 // set-up, texts, parameters and state; the audio thread for processing and
 // incoming MIDI. The host deletes the adapter with effClose.
 
+#include "host/MHostEditQueue.h"
 #include "host/MHostInstance.h"
 #include "host/MHostMIDI.h"
 #include "host/MHostParameterTable.h"
@@ -19,18 +20,14 @@
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MAudioPluginAdapter.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 class MSharedBuffer;
 
 namespace Vst2 {
 
-class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
+class MAudioPluginVSTAdapter final : public MAudioPluginAdapter, private MHostEditSink {
  public:
   // The editor object the host's editor opcodes reach. It draws nothing:
   // the plug-in makes its editor window, which this places into the host's
@@ -83,13 +80,6 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   static constexpr int32_t kParameterTextField = 25;  // 24 characters
   // Events the plug-in may send per block; more are dropped.
   static constexpr uint32_t kOutgoingMIDICapacity = 2048;
-  // Edit calls made on a thread other than the host's (below) that wait
-  // for the next block; gestures the host has open at once.
-  static constexpr uint32_t kDeferredEditCapacity = 4096;
-  static constexpr int32_t kMaxDeferredGestures = 32;
-  // Without a block for this long the host is taken not to process the
-  // plug-in: calls made on another thread then go nowhere.
-  static constexpr std::chrono::milliseconds kProcessingTimeout{1000};
 
   // Host thread. Takes the plug-in (already initialised) and counts the
   // instance; throws when the adapter cannot be made, the plug-in deleted
@@ -149,15 +139,10 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
 
   // --- MAudioPluginAdapter ---------------------------------------------------
 
-  // audioMasterAutomate, audioMasterBeginEdit and audioMasterEndEdit. On
-  // the thread the host made the instance on (its GUI thread) and on the
-  // audio thread they reach the host at once; made on any other thread (a
-  // host that runs the editor on an event loop of its own, which may not
-  // be a thread the host can take them on) they wait, in their order, for
-  // the start of the next block, without a lock or an allocation there.
-  // While the host processes nothing (suspended, or no block for
-  // kProcessingTimeout) such calls are dropped, except the end of a
-  // gesture the host has begun. The host's echo of a value is ignored.
+  // audioMasterAutomate, audioMasterBeginEdit and audioMasterEndEdit, by
+  // the rules of MHostEditQueue (kQueue): at once on the thread the host
+  // made the instance on and inside a block; from any other thread at the
+  // start of the next block. The host's echo of a value is ignored.
   void SendAutomation(int32_t index, double value01) override;
   void BeginEdit(int32_t index) override;
   void EndEdit(int32_t index) override;
@@ -192,20 +177,9 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt);
 
   std::intptr_t CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt);
-  // One edit call: audioMasterBeginEdit, audioMasterAutomate or
+  // MHostEditSink: audioMasterBeginEdit, audioMasterAutomate or
   // audioMasterEndEdit.
-  struct EditCall {
-    std::int32_t opcode = 0;
-    std::int32_t index = 0;
-    float value = 0.0f;
-  };
-  void CallHostEdit(const EditCall& call);
-  // An edit call of a thread other than the host's and the audio thread's.
-  void DeferEdit(const EditCall& call);
-  // Under deferredLock_: whether the host has processed no block lately.
-  bool HostProcessesNothing();
-  // Audio thread, at the start of a block.
-  void SendDeferredEdits();
+  void SendEdit(const MHostEdit& edit) override;
   bool GetPinProperties(int32_t index, bool input, vellisant::platform::vst2::VstPinProperties* properties);
 
   // Audio thread.
@@ -277,23 +251,8 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   // next tables' compare then has no loop. 0 otherwise.
   int32_t stereoInputPairs_ = 0;
 
-  // The edit calls of other threads: any of them queues (one at a time,
-  // under deferredLock_, which the audio thread never takes); the audio
-  // thread empties the queue into deferredCalls_ and counts what it took.
-  std::thread::id hostThread_ = std::this_thread::get_id();
-  MEventRing<EditCall> deferredEdits_{kDeferredEditCapacity};
-  std::unique_ptr<EditCall[]> deferredCalls_;
-  std::atomic<uint64_t> deferredQueued_{0};
-  std::atomic<uint64_t> deferredSent_{0};
-  std::atomic<uint64_t> blocksBegun_{0};
-  std::atomic<bool> suspended_{false};
-  std::mutex deferredLock_;
-  // Under deferredLock_: the block count last seen and when it changed, and
-  // the parameters whose begun gesture still waits for its end.
-  uint64_t blocksSeen_ = 0;
-  std::chrono::steady_clock::time_point blocksSeenAt_ = std::chrono::steady_clock::now();
-  int32_t deferredGestures_[kMaxDeferredGestures] = {};
-  int32_t deferredGestureCount_ = 0;
+  // Made on the host's thread, the one whose edits reach the host at once.
+  MHostEditQueue edits_{*this, MHostEditQueue::Options{}};
 
   MEditor editor_{*this};
 };

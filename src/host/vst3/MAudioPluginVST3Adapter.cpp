@@ -1,18 +1,16 @@
 #include "host/vst3/MAudioPluginVST3Adapter.h"
 
 #include "foundation/MException.h"
-#include "foundation/MSharedBuffer.h"
 #include "host/MHostBusLayout.h"
 #include "host/MHostMIDI.h"
+#include "host/MHostStateStream.h"
 #include "host/MHostTransport.h"
-#include "host/MPluginStateDocument.h"
 #include "host/vst3/MAudioPluginVST3AdapterEditor.h"
 #include "plugin/MHostWriteScope.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "plugin/MProcessingThreadScope.h"
 #include "plugin/MTryLockGuard.h"
 #include "streams/MEncoding.h"
-#include "streams/MMemoryStream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,21 +33,14 @@ namespace {
 
 constinit MPluginInstanceCount gVST3Instances;
 
-// The adapter whose process call runs on this thread: what the plug-in
-// sends from there goes into the block's output lists.
-thread_local const MAudioPluginVST3Adapter* tProcessing = nullptr;
-
+// The process call on this thread: what the plug-in sends from there goes
+// into the block's output lists (MHostEditQueue::InsideBlock).
 struct ProcessingScope {
-  explicit ProcessingScope(const MAudioPluginVST3Adapter* adapter) noexcept : previous(tProcessing) {
-    tProcessing = adapter;
-  }
-  ~ProcessingScope() { tProcessing = previous; }
-  const MAudioPluginVST3Adapter* previous;
+  explicit ProcessingScope(MHostEditQueue& edits) noexcept : block(edits) {}
+  MHostEditQueue::Block block;
   // The parameter changes that come with the block are applied here.
   MProcessingThreadScope processing;
 };
-
-constexpr int32_t kStateReadPiece = 1024;
 
 // Writes `text` into a host string of `room` characters, cut to fit with
 // its terminating zero.
@@ -196,7 +187,6 @@ vst3::tresult MAudioPluginVST3Adapter::initialize(FUnknown* context) {
     if (hostContext_ != nullptr) hostContext_->addRef();
     MAudioPlugin& p = *plugin_;
     transport_.Reset();
-    sendingAutomation_.store(0);
     p.hostAdapter = this;
     activating_ = false;
     inputArrangement_ = vst3::speaker::kStereo;
@@ -384,34 +374,23 @@ vst3::tresult MAudioPluginVST3Adapter::setActive(TBool state) {
 vst3::tresult MAudioPluginVST3Adapter::getState(IBStream* state) {
   if (state == nullptr) return kInvalidArgument;
   return CallGuarded("MAudioPluginVST3Adapter::getState", kResultFalse, [&] {
-    MMemoryStream stream;
-    SaveStateDocument(*plugin_, stream, &hostValues_);
-    stream.Compact();
-    MSharedBuffer* buffer = stream.GetSharedBuffer();
-    struct Release {
-      MSharedBuffer*& buffer;
-      ~Release() { MMemoryStream::ReleaseSharedBuffer(buffer); }
-    } release{buffer};
-    if (buffer == nullptr || buffer->GetSize() > uint32_t(std::numeric_limits<int32>::max())) return kResultFalse;
-    return state->write(buffer->GetData(), int32(buffer->GetSize()), nullptr);
+    tresult written = kResultFalse;
+    MHostStateStream::Save(*plugin_, &hostValues_, [&](const uint8_t* data, int32_t size) {
+      // The host only reads the bytes.
+      written = state->write(const_cast<uint8_t*>(data), size, nullptr);
+      return written == kResultOk;
+    });
+    return written;
   });
 }
 
 vst3::tresult MAudioPluginVST3Adapter::setState(IBStream* state) {
   if (state == nullptr) return kInvalidArgument;
   return CallGuarded("MAudioPluginVST3Adapter::setState", kResultFalse, [&] {
-    MMemoryStream stream;
-    uint8_t piece[kStateReadPiece];
-    for (;;) {
-      int32 read = 0;
-      if (state->read(piece, kStateReadPiece, &read) != kResultOk || read < 1) break;
-      // A host that reports more than it was asked for is not believed.
-      stream.Write(piece, std::min(read, kStateReadPiece));
-      // Beyond the bound nothing is ours: refused without reading the rest.
-      if (stream.GetSize() > kMaxStateDocumentBytes) return kResultFalse;
-    }
-    stream.Seek(0, MStream::kFromBeginning);
-    return LoadStateDocument(*plugin_, stream, &hostValues_) ? kResultOk : kResultFalse;
+    const bool loaded = MHostStateStream::Load(*plugin_, &hostValues_, [&](uint8_t* to, int32_t room, int32_t& read) {
+      return state->read(to, room, &read) == kResultOk;
+    });
+    return loaded ? kResultOk : kResultFalse;
   });
 }
 
@@ -504,7 +483,7 @@ vst3::tresult MAudioPluginVST3Adapter::setProcessing(TBool) { return kNotImpleme
 
 vst3::tresult MAudioPluginVST3Adapter::process(vst3::ProcessData& data) {
   CallGuarded("MAudioPluginVST3Adapter::process", [&] {
-    ProcessingScope scope(this);
+    ProcessingScope scope(edits_);
     // Also in a block without samples: hosts send those to hand over
     // parameter changes alone.
     ApplyParameterChanges(data.inputParameterChanges);
@@ -564,7 +543,7 @@ void MAudioPluginVST3Adapter::ApplyParameterChange(ParamID id, ParamValue value)
   } else if (id >= kFirstControllerID && id < kFirstControllerID + ParamID(kControllerCount)) {
     MHostMIDI::DeliverController(p, int32(id - kFirstControllerID), value);
   } else if (id < ParamID(pluginParameterCount_)) {
-    if (sendingAutomation_.load(std::memory_order_acquire) != 0) return;
+    if (edits_.IsSending()) return;
     p.SetParameterIfChanged(int32(id), value, false);
   }
 }
@@ -748,7 +727,7 @@ vst3::tresult MAudioPluginVST3Adapter::setParamNormalized(ParamID id, ParamValue
   return CallGuarded("MAudioPluginVST3Adapter::setParamNormalized", kResultFalse, [&] {
     if (index < pluginParameterCount_ || id == kBypassID) {
       // The host's echo of a value the plug-in sent holds it already.
-      if (sendingAutomation_.load(std::memory_order_acquire) != 0) return kResultTrue;
+      if (edits_.IsSending()) return kResultTrue;
       if (id == kBypassID) {
         plugin_->bypassed = value > 0.5;
       } else {
@@ -845,64 +824,66 @@ vst3::tresult MAudioPluginVST3Adapter::notify(vst3::IMessage* message) {
 
 // --- MAudioPluginAdapter -----------------------------------------------------------------------
 
+// The editor's edits, the route of plugin/MAudioPluginAutomation.cpp: the
+// queue (edits_) decides the thread and the gestures; SendEdit translates.
+
+MHostEditQueue::Options MAudioPluginVST3Adapter::EditOptions() {
+  // Every thread's edits at once, as the handler takes them; at most 16
+  // gestures open.
+  MHostEditQueue::Options options;
+  options.otherThreads = MHostEditQueue::OtherThreads::kSendAtOnce;
+  options.trackGestures = true;
+  options.queueCapacity = 0;
+  options.maxOpenGestures = 16;
+  return options;
+}
+
+void MAudioPluginVST3Adapter::SendValue(int32 index, double value01) {
+  if (edits_.InsideBlock())
+    outgoingValues_.Put(index, std::clamp(value01, 0.0, 1.0));
+  else if (handler_ != nullptr)
+    edits_.Value(index, value01);
+}
+
 void MAudioPluginVST3Adapter::SendAutomation(int32_t index, double value01) {
   CallGuarded("MAudioPluginVST3Adapter::SendAutomation", [&] {
-    if (index < 0 || index >= pluginParameterCount_ || !std::isfinite(value01)) return;
-    if (tProcessing == this) {
-      outgoingValues_.Put(index, std::clamp(value01, 0.0, 1.0));
-      return;
-    }
-    vst3::IComponentHandler* handler = handler_;
-    if (handler == nullptr) return;
-    bool inGesture = false;
-    if (editThread_.load(std::memory_order_acquire) == std::this_thread::get_id())
-      for (int32_t i = 0; i < openEditCount_ && !inGesture; ++i) inGesture = openEdits_[i] == index;
-    sendingAutomation_.store(1, std::memory_order_release);
-    if (!inGesture) handler->beginEdit(ParamID(index));
-    handler->performEdit(ParamID(index), value01);
-    if (!inGesture) handler->endEdit(ParamID(index));
-    sendingAutomation_.store(0, std::memory_order_release);
+    if (index >= 0 && index < pluginParameterCount_ && std::isfinite(value01)) SendValue(index, value01);
   });
 }
 
 void MAudioPluginVST3Adapter::BeginEdit(int32_t index) {
   CallGuarded("MAudioPluginVST3Adapter::BeginEdit", [&] {
     if (index < 0 || index >= pluginParameterCount_ || handler_ == nullptr) return;
-    if (openEditCount_ > 0 && editThread_.load(std::memory_order_acquire) != std::this_thread::get_id()) return;
-    if (openEditCount_ >= kMaxOpenEdits) return;
-    openEdits_[openEditCount_++] = index;
-    editThread_.store(std::this_thread::get_id(), std::memory_order_release);
-    handler_->beginEdit(ParamID(index));
+    edits_.Begin(index);
   });
 }
 
 void MAudioPluginVST3Adapter::EndEdit(int32_t index) {
-  CallGuarded("MAudioPluginVST3Adapter::EndEdit", [&] {
-    if (editThread_.load(std::memory_order_acquire) != std::this_thread::get_id()) return;
-    int32_t at = 0;
-    while (at < openEditCount_ && openEdits_[at] != index) ++at;
-    if (at == openEditCount_) return;
-    openEdits_[at] = openEdits_[--openEditCount_];
-    if (openEditCount_ == 0) editThread_.store(std::thread::id(), std::memory_order_release);
-    // The handler the gesture began with may have gone (setComponentHandler).
-    if (handler_ != nullptr) handler_->endEdit(ParamID(index));
-  });
+  // The handler the gesture began with may have gone (setComponentHandler):
+  // the gesture still closes.
+  CallGuarded("MAudioPluginVST3Adapter::EndEdit", [&] { edits_.End(index); });
 }
 
 void MAudioPluginVST3Adapter::SendBypassAutomation(bool on) {
-  CallGuarded("MAudioPluginVST3Adapter::SendBypassAutomation", [&] {
-    if (tProcessing == this) {
-      outgoingValues_.Put(IndexOf(kBypassID), on ? 1.0 : 0.0);
-      return;
-    }
-    vst3::IComponentHandler* handler = handler_;
-    if (handler == nullptr) return;
-    sendingAutomation_.store(1, std::memory_order_release);
-    handler->beginEdit(kBypassID);
-    handler->performEdit(kBypassID, on ? 1.0 : 0.0);
-    handler->endEdit(kBypassID);
-    sendingAutomation_.store(0, std::memory_order_release);
-  });
+  // Never in a gesture: outside process always one of its own.
+  CallGuarded("MAudioPluginVST3Adapter::SendBypassAutomation", [&] { SendValue(IndexOf(kBypassID), on ? 1.0 : 0.0); });
+}
+
+void MAudioPluginVST3Adapter::SendEdit(const MHostEdit& edit) {
+  vst3::IComponentHandler* handler = handler_;
+  if (handler == nullptr) return;
+  const ParamID id = IDAt(edit.index);
+  switch (edit.kind) {
+    case MHostEdit::Kind::kBegin:
+      handler->beginEdit(id);
+      break;
+    case MHostEdit::Kind::kValue:
+      handler->performEdit(id, edit.value);
+      break;
+    case MHostEdit::Kind::kEnd:
+      handler->endEdit(id);
+      break;
+  }
 }
 
 void MAudioPluginVST3Adapter::GenerateMIDIEvent(int32_t sampleOffset, const uint8_t (&midiBytes)[4]) {
@@ -933,7 +914,7 @@ void MAudioPluginVST3Adapter::ReportLatency() {
   CallGuarded("MAudioPluginVST3Adapter::ReportLatency", [&] {
     // While setActive runs the host reads the latency afterwards; from the
     // audio thread the handler is never called.
-    if (activating_ || handler_ == nullptr || tProcessing == this) return;
+    if (activating_ || handler_ == nullptr || edits_.InsideBlock()) return;
     handler_->restartComponent(vst3::kLatencyChanged);
   });
 }

@@ -12,6 +12,7 @@
 // set-up, controller calls and state; the audio thread for process. The
 // last release deletes the object.
 
+#include "host/MHostEditQueue.h"
 #include "host/MHostInstance.h"
 #include "host/MHostMIDI.h"
 #include "host/MHostParameterTable.h"
@@ -25,7 +26,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::IComponent,
@@ -35,7 +35,8 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
                                       public vellisant::platform::vst3::IUnitInfo,
                                       public vellisant::platform::vst3::IMidiMapping,
                                       public vellisant::platform::vst3::IConnectionPoint,
-                                      public MAudioPluginAdapter {
+                                      public MAudioPluginAdapter,
+                                      private MHostEditSink {
  public:
   class MEditor;
 
@@ -157,9 +158,10 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
 
   // --- MAudioPluginAdapter ---------------------------------------------------------
   // Inside process (the audio thread): kept for the block's output
-  // parameter changes. Elsewhere (controller side): a step of the open
-  // gesture of the parameter (BeginEdit), else one edit gesture of its own
-  // through the component handler.
+  // parameter changes. Elsewhere (controller side), through the component
+  // handler by the rules of MHostEditQueue (kSendAtOnce, gestures
+  // tracked): a step of the open gesture of the parameter (BeginEdit), else
+  // one edit gesture of its own.
   void SendAutomation(int32_t index, double value01) override;
   // GUI thread: the component handler's beginEdit and endEdit.
   void BeginEdit(int32_t index) override;
@@ -200,6 +202,13 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   int32 IndexOf(ParamID id) const;
   ParamID IDAt(int32 index) const;
 
+  // MHostEditSink: the component handler's beginEdit, performEdit or
+  // endEdit; nothing without a handler.
+  void SendEdit(const MHostEdit& edit) override;
+  // A registered parameter's value: inside process to the block's output
+  // changes, else to the queue when there is a handler.
+  void SendValue(int32 index, double value01);
+
   // Audio thread.
   void ApplyParameterChanges(vellisant::platform::vst3::IParameterChanges* changes);
   void ApplyParameterChange(ParamID id, ParamValue value);
@@ -222,15 +231,11 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   SpeakerArrangement inputArrangement_ = 3;
   SpeakerArrangement outputArrangement_ = 3;
   MHostTransport transport_;
-  // Set while SendAutomation is inside the host's performEdit: the host's
-  // echo of the value is ignored.
-  std::atomic<int32_t> sendingAutomation_{0};
-  // The open gestures (BeginEdit without its EndEdit), touched only by the
-  // thread that opened them, which is kept while any is open.
-  static constexpr int32_t kMaxOpenEdits = 16;
-  int32_t openEdits_[kMaxOpenEdits] = {};
-  int32_t openEditCount_ = 0;
-  std::atomic<std::thread::id> editThread_{};
+  // The edits to the component handler. Its send scope is the echo guard:
+  // a handler may answer from another thread while performEdit runs, so
+  // the host's writes check IsSending.
+  static MHostEditQueue::Options EditOptions();
+  MHostEditQueue edits_{*this, EditOptions()};
   vellisant::platform::vst3::IComponentHandler* handler_ = nullptr;  // not referenced
   bool activating_ = false;
   int32 knobMode_ = 0;

@@ -52,8 +52,10 @@
 //     thread with a mouse button held the first value opens the parameter's
 //     gesture (BeginEdit) and later ones join it; a value without a held
 //     button is a gesture of its own (BeginEdit, value, EndEdit). The host
-//     adapter passes them on: VST 2.4 audioMasterBeginEdit,
-//     audioMasterAutomate, audioMasterEndEdit (host/vst2); VST 3 the
+//     adapter passes them on through the host layer's MHostEditQueue
+//     (host/MHostEditQueue.h, which decides the thread): VST 2.4
+//     audioMasterBeginEdit, audioMasterAutomate, audioMasterEndEdit
+//     (host/vst2); VST 3 the
 //     component handler's beginEdit, performEdit, endEdit (host/vst3). The
 //     editor window's timer (plugin/editor/MAudioPluginEditor.cpp, every
 //     50 ms) ends the gestures once the button is up

@@ -1,0 +1,120 @@
+#include "host/MHostEditQueue.h"
+
+#include <algorithm>
+#include <utility>
+
+MHostEditQueue::MHostEditQueue(MHostEditSink& sink, Options options) : sink_(sink), options_(std::move(options)) {
+  if (options_.otherThreads == OtherThreads::kQueue) {
+    queue_ = std::make_unique<MEventRing<MHostEdit>>(std::max<uint32_t>(1, options_.queueCapacity));
+    taken_ = std::make_unique<MHostEdit[]>(queue_->GetCapacity());
+    queuedGestures_ = std::make_unique<int32_t[]>(size_t(std::max(1, options_.maxQueuedGestures)));
+  }
+  if (options_.trackGestures)
+    openGestures_ = std::make_unique<int32_t[]>(size_t(std::max(1, options_.maxOpenGestures)));
+  blocksSeenAt_ = options_.clock ? options_.clock() : std::chrono::steady_clock::now();
+}
+
+void MHostEditQueue::Begin(int32_t index) { Submit(MHostEdit{MHostEdit::Kind::kBegin, index, 0.0}); }
+
+void MHostEditQueue::Value(int32_t index, double value) { Submit(MHostEdit{MHostEdit::Kind::kValue, index, value}); }
+
+void MHostEditQueue::End(int32_t index) { Submit(MHostEdit{MHostEdit::Kind::kEnd, index, 0.0}); }
+
+void MHostEditQueue::Submit(const MHostEdit& edit) {
+  const bool atOnce = InsideBlock() || options_.otherThreads == OtherThreads::kSendAtOnce ||
+                      std::this_thread::get_id() == creatingThread_;
+  if (!atOnce)
+    Queue(edit);
+  else if (options_.trackGestures)
+    SendTracked(edit);
+  else
+    Send(edit);
+}
+
+void MHostEditQueue::Send(const MHostEdit& edit) {
+  const SendScope sending(*this);
+  sink_.SendEdit(edit);
+}
+
+bool MHostEditQueue::InOpenGesture(int32_t index) const noexcept {
+  if (openThread_.load(std::memory_order_acquire) != std::this_thread::get_id()) return false;
+  const int32_t count = openCount_.load(std::memory_order_relaxed);
+  return std::find(openGestures_.get(), openGestures_.get() + count, index) != openGestures_.get() + count;
+}
+
+void MHostEditQueue::SendTracked(const MHostEdit& edit) {
+  const std::thread::id self = std::this_thread::get_id();
+  const int32_t count = openCount_.load(std::memory_order_relaxed);
+  switch (edit.kind) {
+    case MHostEdit::Kind::kBegin:
+      if (count > 0 && openThread_.load(std::memory_order_acquire) != self) return;
+      if (count >= options_.maxOpenGestures) return;
+      openGestures_[size_t(count)] = edit.index;
+      openCount_.store(count + 1, std::memory_order_release);
+      openThread_.store(self, std::memory_order_release);
+      Send(edit);
+      return;
+    case MHostEdit::Kind::kEnd: {
+      if (openThread_.load(std::memory_order_acquire) != self) return;
+      int32_t* const open = openGestures_.get();
+      int32_t* const at = std::find(open, open + count, edit.index);
+      if (at == open + count) return;
+      *at = open[count - 1];
+      openCount_.store(count - 1, std::memory_order_release);
+      if (count == 1) openThread_.store(std::thread::id(), std::memory_order_release);
+      Send(edit);
+      return;
+    }
+    case MHostEdit::Kind::kValue:
+      break;
+  }
+  // The block's values go out with the block, outside any gesture.
+  if (InsideBlock() || InOpenGesture(edit.index)) {
+    Send(edit);
+    return;
+  }
+  // One guard over the three: the host may answer between them.
+  const SendScope sending(*this);
+  sink_.SendEdit(MHostEdit{MHostEdit::Kind::kBegin, edit.index, 0.0});
+  sink_.SendEdit(edit);
+  sink_.SendEdit(MHostEdit{MHostEdit::Kind::kEnd, edit.index, 0.0});
+}
+
+bool MHostEditQueue::HostProcessesNothing() {
+  const uint64_t blocks = blocksBegun_.load(std::memory_order_acquire);
+  const auto now = options_.clock ? options_.clock() : std::chrono::steady_clock::now();
+  if (blocks != blocksSeen_) {
+    blocksSeen_ = blocks;
+    blocksSeenAt_ = now;
+  }
+  return suspended_.load(std::memory_order_acquire) || now - blocksSeenAt_ > options_.processingTimeout;
+}
+
+void MHostEditQueue::Queue(const MHostEdit& edit) {
+  const std::lock_guard<std::mutex> guard(queueLock_);
+  int32_t* const gestures = queuedGestures_.get();
+  int32_t* const end = gestures + queuedGestureCount_;
+  int32_t* const open = std::find(gestures, end, edit.index);
+  const bool begun = open != end;
+  const uint64_t waiting = queued_.load(std::memory_order_relaxed) - sent_.load(std::memory_order_acquire);
+  if (edit.kind == MHostEdit::Kind::kEnd) {
+    // Room is kept for the end of every gesture begun.
+    if (!begun) return;
+    *open = gestures[--queuedGestureCount_];
+  } else {
+    if (HostProcessesNothing() || waiting + uint64_t(std::max(0, options_.maxQueuedGestures)) >= queue_->GetCapacity())
+      return;
+    if (edit.kind == MHostEdit::Kind::kBegin) {
+      if (begun || queuedGestureCount_ >= options_.maxQueuedGestures) return;
+      gestures[queuedGestureCount_++] = edit.index;
+    }
+  }
+  if (queue_->Push(edit)) queued_.fetch_add(1, std::memory_order_release);
+}
+
+void MHostEditQueue::SendQueued() {
+  if (queue_ == nullptr) return;
+  const uint32_t count = queue_->PopAll(taken_.get(), queue_->GetCapacity());
+  for (uint32_t i = 0; i < count; ++i) Send(taken_[i]);
+  sent_.fetch_add(count, std::memory_order_release);
+}
