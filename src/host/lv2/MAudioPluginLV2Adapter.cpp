@@ -1,15 +1,14 @@
 #include "host/lv2/MAudioPluginLV2Adapter.h"
 
 #include "foundation/MException.h"
-#include "foundation/MSharedBuffer.h"
 #include "host/MHostBusLayout.h"
+#include "host/MHostStateStream.h"
 #include "host/MPluginStateDocument.h"
 #include "host/lv2/MAudioPluginLV2AdapterEditor.h"
 #include "plugin/MHostWriteScope.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "plugin/MProcessingThreadScope.h"
 #include "plugin/MTryLockGuard.h"
-#include "streams/MMemoryStream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -447,13 +446,12 @@ void MAudioPluginLV2Adapter::WriteOutgoingEvents() noexcept {
 
 LV2_State_Status MAudioPluginLV2Adapter::SaveState(LV2_State_Store_Function store, LV2_State_Handle handle) {
   if (!hasMap_) return LV2_STATE_ERR_NO_FEATURE;
-  MMemoryStream stream;
-  SaveStateDocument(*plugin_, stream, &hostValues_);
-  stream.Compact();
-  MSharedBuffer* buffer = stream.GetSharedBuffer();
-  const LV2_State_Status status = store(handle, urids_.stateDocument, buffer->GetData(), buffer->GetSize(),
-                                        urids_.atomChunk, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
-  MMemoryStream::ReleaseSharedBuffer(buffer);
+  LV2_State_Status status = LV2_STATE_ERR_UNKNOWN;
+  MHostStateStream::Save(*plugin_, &hostValues_, [&](const uint8_t* data, int32_t size) {
+    status = store(handle, urids_.stateDocument, data, size_t(size), urids_.atomChunk,
+                   LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    return status == LV2_STATE_SUCCESS;
+  });
   return status;
 }
 
@@ -466,10 +464,9 @@ LV2_State_Status MAudioPluginLV2Adapter::RestoreState(LV2_State_Retrieve_Functio
   if (data == nullptr) return LV2_STATE_ERR_NO_PROPERTY;
   if (type != urids_.atomChunk) return LV2_STATE_ERR_BAD_TYPE;
   if (size == 0 || size > size_t(kMaxStateDocumentBytes)) return LV2_STATE_ERR_UNKNOWN;
-  MMemoryStream stream;
-  // Only read: the host's bytes are neither copied nor written.
-  stream.AttachBuffer(static_cast<uint8_t*>(const_cast<void*>(data)), int32_t(size));
-  return LoadStateDocument(*plugin_, stream, &hostValues_) ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
+  return MHostStateStream::Load(*plugin_, &hostValues_, static_cast<const uint8_t*>(data), int32_t(size))
+             ? LV2_STATE_SUCCESS
+             : LV2_STATE_ERR_UNKNOWN;
 }
 
 // --- the editor's edits (UI thread) --------------------------------------------------
