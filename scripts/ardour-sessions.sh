@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # ardour-sessions.sh [RUNS [FORMAT...]]: the headless Ardour session test (a
 # stereo track with the plug-in, an export, save, close, reopen, export
-# again, compare) on the release build's VST 2.4 library and VST 3 bundle,
-# RUNS times per format in a row (default 5), the bands' sweeps following the
+# again, compare) on the release build's VST 2.4 library, VST 3 bundle and
+# LV2 bundle, RUNS times per format in a row (default 5), the bands' sweeps following the
 # host's position so that the two renders agree. A fault that shows in one
 # run of several (a race) fails it as a crash or a difference would: any
 # failed run fails the script (exit 1).
-# FORMAT is vst2, vst3 (the default: both) or control: the tools' control
-# effect (tools/ardourcontrol), a VST 2.4 effect with nothing of the
+# FORMAT is vst2, vst3 (the default: both), lv2 or control: the tools'
+# control effect (tools/ardourcontrol), a VST 2.4 effect with nothing of the
 # framework in it and as many parameters as the product. Whatever fails
 # with it as well is Ardour's own fault, not the plug-in's.
 # The session tool is a host-side tool, never part of the project: it is
@@ -26,6 +26,8 @@ formats=("${@:2}")
 logs=${VELLISANT_ARDOUR_LOGS:-build/ardour-sessions}
 library=build/release/src/Vellisant.so
 bundle=build/release/Vellisant.vst3
+lv2bundle=build/release/Vellisant.lv2
+lv2uri=https://quorvane.com/plugins/vellisant
 control=build/release/tools/VellisantControl.so
 
 missing() {
@@ -48,9 +50,10 @@ done
 for format in "${formats[@]}"; do
   case $format in
     vst2 | vst3) [[ -f $library && -d $bundle ]] && continue ;;
+    lv2) [[ -f $lv2bundle/manifest.ttl ]] && continue ;;
     control) [[ -f $control ]] && continue ;;
     *)
-      echo "ardour-sessions: unknown format $format (vst2, vst3 or control)" >&2
+      echo "ardour-sessions: unknown format $format (vst2, vst3, lv2 or control)" >&2
       exit 1
       ;;
   esac
@@ -65,14 +68,15 @@ mkdir -p "$logs"
 failed=0
 total=0
 for format in "${formats[@]}"; do
-  plugin=$library kind=vst2
-  [[ $format == vst3 ]] && plugin=$bundle kind=vst3
-  [[ $format == control ]] && plugin=$control
+  plugin=(--vst2 "$library")
+  [[ $format == vst3 ]] && plugin=(--vst3 "$bundle")
+  [[ $format == lv2 ]] && plugin=(--lv2 "$lv2uri" --lv2-bundle "$lv2bundle")
+  [[ $format == control ]] && plugin=(--vst2 "$control")
   passed=0
   for run in $(seq "$runs"); do
     log=$logs/$format-$run.log
     total=$((total + 1))
-    if "$tools/session-test.sh" "--$kind" "$plugin" --set 26=1 --set 46=1 --set 66=1 >"$log" 2>&1; then
+    if "$tools/session-test.sh" "${plugin[@]}" --set 26=1 --set 46=1 --set 66=1 >"$log" 2>&1; then
       passed=$((passed + 1))
     else
       failed=$((failed + 1))
