@@ -21,6 +21,7 @@ packages=(
   openbox  # and once more under a window manager, as on a desktop
   libxtst-dev  # the controls' and dialogs' X11 tests drive the pointer and keyboard through XTest
   sox  # the render tool's tests read its output files with a second reader
+  libjack-jackd2-dev jackd2  # the JACK client (vellisant-jack) and its tests' dummy server
 )
 # Extra packages the sanitizer or fuzz configurations want.
 if [[ "${VELLISANT_WITH_CLANG:-0}" == 1 ]]; then
