@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <memory>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,32 @@ volatile std::sig_atomic_t gQuitSignal = 0;
 
 void OnQuitSignal(int signal) { gQuitSignal = signal; }
 
+sigset_t QuitSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  return signals;
+}
+
+// Blocked before any thread starts, so that every thread JACK and the
+// framework make keeps them blocked: they reach the main thread alone, and
+// only in its loop (UnblockQuitSignals). One that comes during the start
+// (JACK's activation would fail on it) waits until then.
 void CatchQuitSignals() {
+  const sigset_t signals = QuitSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   struct sigaction action {};
   action.sa_handler = &OnQuitSignal;
   sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
   for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+void UnblockQuitSignals() {
+  const sigset_t signals = QuitSignals();
+  pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
 int Usage(int status) {
@@ -175,6 +196,7 @@ void PrintTiming(const MHostJackClient& client) {
 // the program's status.
 int RunLoop(MHostJackClient& client, MHostJackEditorWindow& window, const std::string& name, StateFile& file) {
   uint64_t xrunsShown = 0;
+  UnblockQuitSignals();
   for (;;) {
     if (window.IsOpen()) {
       const MHostJackEditorWindow::Events events = window.Pump(kLoopMs);
