@@ -22,6 +22,7 @@
 #include "streams/module/MModuleInstance.h"
 #include "streams/module/MPath.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -196,6 +197,7 @@ void PrintTiming(const MHostJackClient& client) {
 // the program's status.
 int RunLoop(MHostJackClient& client, MHostJackEditorWindow& window, const std::string& name, StateFile& file) {
   uint64_t xrunsShown = 0;
+  auto xrunsShownAt = std::chrono::steady_clock::now() - std::chrono::seconds(1);
   UnblockQuitSignals();
   for (;;) {
     if (window.IsOpen()) {
@@ -218,9 +220,12 @@ int RunLoop(MHostJackClient& client, MHostJackEditorWindow& window, const std::s
       // process ends here rather than wait on them.
       std::_Exit(1);
     }
+    // At most a line a second: a struggling machine has many in a row.
     const uint64_t xruns = client.GetXrunCount();
-    if (xruns != xrunsShown) {
+    const auto now = std::chrono::steady_clock::now();
+    if (xruns != xrunsShown && now - xrunsShownAt >= std::chrono::seconds(1)) {
       xrunsShown = xruns;
+      xrunsShownAt = now;
       std::fprintf(stderr, "vellisant-jack: xrun (%llu so far)\n", static_cast<unsigned long long>(xruns));
       window.SetTitle(Title(name, xruns));
     }
