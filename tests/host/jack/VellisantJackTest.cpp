@@ -8,6 +8,7 @@
 #include "host/WavFile.h"
 #include "host/jack/JackTestRig.h"
 #include "host/jack/MHostJackStateFile.h"
+#include "multiband/MLinearPhaseCrossover.h"
 #include "support/TempHome.h"
 #include "support/Unavailable.h"
 
@@ -23,6 +24,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -55,11 +57,11 @@ class VellisantJackTest : public TempHome {
     log = Home() + "/vellisant-jack.log";
   }
 
-  // The program on the test's server, headless unless `editor`, until its
-  // ports are there.
-  void StartProgram(bool editor = false) {
-    std::vector<std::string> argv = {VELLISANT_JACK_FILE, "--name", kClient, "--state", statePath};
-    if (!editor) argv.push_back("--no-editor");
+  // The program on the test's server, headless, until its ports are there;
+  // with `connect`, joined to the system's ports.
+  void StartProgram(bool connect = false) {
+    std::vector<std::string> argv = {VELLISANT_JACK_FILE, "--name", kClient, "--state", statePath, "--no-editor"};
+    if (connect) argv.push_back("--connect");
     ASSERT_TRUE(program.Start(argv, {"JACK_DEFAULT_SERVER=" + server.Name()}, log));
     if (watcher == nullptr) watcher = OpenTestClient(server.Name(), "watcher");
     ASSERT_NE(watcher, nullptr);
@@ -83,6 +85,47 @@ class VellisantJackTest : public TempHome {
     }
     server.Stop();
     TempHome::TearDown();
+  }
+
+  // A program change on the program's midi_in, by a client of the test;
+  // true once 20 periods went by after the one that carried it.
+  bool SendProgramChange(uint8_t number, bool freewheel) {
+    jack_client_t* sender = OpenTestClient(server.Name(), "sender");
+    if (sender == nullptr) return false;
+    struct Sender {
+      jack_port_t* port = nullptr;
+      uint8_t message[2] = {0xC0, 0};
+      // -1 until connected; then the change goes with the first period.
+      std::atomic<int32_t> periods{-1};
+    } state;
+    state.message[1] = number;
+    state.port = jack_port_register(sender, "midi", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    jack_set_process_callback(
+        sender,
+        [](jack_nframes_t frames, void* arg) {
+          auto& s = *static_cast<Sender*>(arg);
+          void* buffer = jack_port_get_buffer(s.port, frames);
+          jack_midi_clear_buffer(buffer);
+          const int32_t n = s.periods.load();
+          if (n < 0) return 0;
+          if (n == 0) jack_midi_event_write(buffer, 0, s.message, 2);
+          s.periods.store(n + 1);
+          return 0;
+        },
+        &state);
+    bool sent = state.port != nullptr && jack_activate(sender) == 0 &&
+                (!freewheel || jack_set_freewheel(sender, 1) == 0) &&
+                jack_connect(sender, jack_port_name(state.port), (std::string(kClient) + ":midi_in").c_str()) == 0;
+    if (sent) {
+      state.periods.store(0);
+      const auto deadline = std::chrono::steady_clock::now() + 20s;
+      while (state.periods.load() < 20 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+      sent = state.periods.load() >= 20;
+    }
+    if (freewheel) jack_set_freewheel(sender, 0);
+    jack_deactivate(sender);
+    jack_client_close(sender);
+    return sent;
   }
 
   JackTestServer server;
@@ -224,38 +267,7 @@ TEST_F(VellisantJackTest, TheStateSavedOnSigtermLoadsAtTheNextStart) {
 
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   // In freewheel the program change is carried by the next block.
-  jack_client_t* sender = OpenTestClient(server.Name(), "sender");
-  ASSERT_NE(sender, nullptr);
-  jack_port_t* midi = jack_port_register(sender, "midi", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-  struct Sender {
-    jack_port_t* port;
-    // -1 until connected; then the change goes with the first period.
-    std::atomic<int32_t> periods{-1};
-  } state{midi};
-  jack_set_process_callback(
-      sender,
-      [](jack_nframes_t frames, void* arg) {
-        auto& s = *static_cast<Sender*>(arg);
-        void* buffer = jack_port_get_buffer(s.port, frames);
-        jack_midi_clear_buffer(buffer);
-        const uint8_t change[2] = {0xC0, 1};
-        const int32_t n = s.periods.load();
-        if (n < 0) return 0;
-        if (n == 0) jack_midi_event_write(buffer, 0, change, 2);
-        s.periods.store(n + 1);
-        return 0;
-      },
-      &state);
-  ASSERT_EQ(jack_activate(sender), 0);
-  ASSERT_EQ(jack_set_freewheel(sender, 1), 0);
-  ASSERT_EQ(jack_connect(sender, jack_port_name(midi), (std::string(kClient) + ":midi_in").c_str()), 0);
-  state.periods.store(0);
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (state.periods.load() < 20 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-  jack_set_freewheel(sender, 0);
-  jack_deactivate(sender);
-  jack_client_close(sender);
-  ASSERT_GE(state.periods.load(), 20);
+  ASSERT_TRUE(SendProgramChange(1, true));
   ASSERT_EQ(EndProgram(), 0);
   const std::vector<uint8_t> changed = FileBytes(statePath);
   EXPECT_NE(changed, fresh) << "the program change left the state as a fresh start's";
@@ -264,6 +276,90 @@ TEST_F(VellisantJackTest, TheStateSavedOnSigtermLoadsAtTheNextStart) {
   EXPECT_TRUE(WaitForText(log, "state loaded from " + statePath));
   ASSERT_EQ(EndProgram(), 0);
   EXPECT_EQ(FileBytes(statePath), changed);
+}
+
+std::string Inflate(const std::vector<uint8_t>& packed) {
+  std::string text;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return text;
+  z.next_in = const_cast<Bytef*>(packed.data());
+  z.avail_in = uInt(packed.size());
+  char piece[16384];
+  int result = Z_OK;
+  while (result == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(piece);
+    z.avail_out = sizeof piece;
+    result = inflate(&z, Z_NO_FLUSH);
+    text.append(piece, sizeof piece - z.avail_out);
+  }
+  inflateEnd(&z);
+  return result == Z_STREAM_END ? text : std::string();
+}
+
+std::vector<uint8_t> Deflate(const std::string& text) {
+  uLongf size = compressBound(uLong(text.size()));
+  std::vector<uint8_t> packed(size);
+  if (compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(text.data()), uLong(text.size()), 9) != Z_OK)
+    return {};
+  packed.resize(size);
+  return packed;
+}
+
+jack_latency_range_t RangeOf(jack_client_t* client, const std::string& port, jack_latency_callback_mode_t mode) {
+  jack_latency_range_t range{~0u, ~0u};
+  if (jack_port_t* p = jack_port_by_name(client, port.c_str())) jack_port_get_latency_range(p, mode, &range);
+  return range;
+}
+
+// The ports announce the signal's latency through the client plus the
+// plug-in's own (jack_port_set_latency_range), and announce it anew when a
+// setting changes it while the client runs: here the second slot, which
+// has the linear-phase crossover on, chosen by a program change (JACK is
+// asked to recompute the latencies, jack_recompute_total_latencies).
+TEST_F(VellisantJackTest, ThePortsAnnounceThePluginsLatencyAndFollowItsChanges) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_EQ(EndProgram(), 0);
+  std::vector<uint8_t> document;
+  std::string why;
+  ASSERT_EQ(MHostJackStateFile::Load(statePath, document, why), MHostJackStateFile::Read::kLoaded) << why;
+  std::string text = Inflate(document);
+  const std::size_t slot = text.find("<Preset1 ");
+  const std::string off = " LinearPhaseCrossover=\"0\"";
+  const std::size_t at = text.find(off, slot);
+  ASSERT_NE(slot, std::string::npos) << text.substr(0, 400);
+  ASSERT_LT(at, text.find('>', slot)) << "the second slot's element holds no crossover setting";
+  text.replace(at, off.size(), " LinearPhaseCrossover=\"1\"");
+  const std::vector<uint8_t> changed = Deflate(text);
+  WriteBytes(statePath, MHostJackStateFile::Encode(changed.data(), changed.size()));
+
+  ASSERT_NO_FATAL_FAILURE(StartProgram(true));
+  ASSERT_TRUE(WaitForText(log, "state loaded from"));
+  const std::string in = std::string(kClient) + ":in_1", out = std::string(kClient) + ":out_1";
+  const auto capture = RangeOf(watcher, "system:capture_1", JackCaptureLatency);
+  const auto playback = RangeOf(watcher, "system:playback_1", JackPlaybackLatency);
+  ASSERT_GT(capture.max, 0u);
+  ASSERT_GT(playback.max, 0u);
+  auto waitForLatency = [&](uint32_t own) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (;;) {
+      const auto o = RangeOf(watcher, out, JackCaptureLatency), i = RangeOf(watcher, in, JackPlaybackLatency);
+      if (o.min == capture.min + own && o.max == capture.max + own && i.min == playback.min + own &&
+          i.max == playback.max + own)
+        return true;
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "out_1 capture [" << o.min << ", " << o.max << "], in_1 playback [" << i.min << ", " << i.max
+                      << "], the plug-in's own " << own;
+        return false;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+  };
+  EXPECT_TRUE(waitForLatency(0));
+  ASSERT_TRUE(SendProgramChange(1, false));
+  EXPECT_TRUE(waitForLatency(uint32_t(MLinearPhaseCrossover::kLatency)));
+  ASSERT_TRUE(SendProgramChange(0, false));
+  EXPECT_TRUE(waitForLatency(0));
+  EXPECT_EQ(EndProgram(), 0);
 }
 
 // A file that is not a state of ours, or is damaged or newer, is refused
