@@ -36,6 +36,24 @@ constexpr const char* kClient = "vlj";
 constexpr double kRate = 48000.0;
 constexpr int32_t kPeriod = 256;
 
+constexpr const char* kRunning = "vellisant-jack: running as ";
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+template <class Done>
+bool WaitFor(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
 std::vector<uint8_t> FileBytes(const std::string& path) {
   const std::string text = ReadText(path);
   return std::vector<uint8_t>(text.begin(), text.end());
@@ -57,15 +75,20 @@ class VellisantJackTest : public TempHome {
     log = Home() + "/vellisant-jack.log";
   }
 
-  // The program on the test's server, headless, until its ports are there;
+  // The program on the test's server, headless, until it says it runs (or,
+  // with `untilPorts`, until its ports are there, before its activation);
   // with `connect`, joined to the system's ports.
-  void StartProgram(bool connect = false) {
+  void StartProgram(bool connect = false, bool untilPorts = false) {
     std::vector<std::string> argv = {VELLISANT_JACK_FILE, "--name", kClient, "--state", statePath, "--no-editor"};
     if (connect) argv.push_back("--connect");
+    const std::size_t runs = Count(ReadText(log), kRunning);
     ASSERT_TRUE(program.Start(argv, {"JACK_DEFAULT_SERVER=" + server.Name()}, log));
     if (watcher == nullptr) watcher = OpenTestClient(server.Name(), "watcher");
     ASSERT_NE(watcher, nullptr);
     ASSERT_TRUE(WaitForPort(watcher, std::string(kClient) + ":midi_out")) << ReadText(log);
+    if (!untilPorts) {
+      ASSERT_TRUE(WaitFor([&] { return Count(ReadText(log), kRunning) > runs; })) << ReadText(log);
+    }
   }
   // SIGTERM, as a session manager ends it: answers its exit status.
   int EndProgram() {
@@ -335,6 +358,24 @@ TEST_F(VellisantJackTest, ThePortsAnnounceThePluginsLatencyAndFollowItsChanges) 
   ASSERT_NO_FATAL_FAILURE(StartProgram(true));
   ASSERT_TRUE(WaitForText(log, "state loaded from"));
   const std::string in = std::string(kClient) + ":in_1", out = std::string(kClient) + ":out_1";
+  // --connect joined the first two of each to the system's (before the
+  // program says it runs).
+  const struct {
+    const char* ours;
+    const char* theirs;
+  } joined[] = {{"in_1", "system:capture_1"},
+                {"in_2", "system:capture_2"},
+                {"out_1", "system:playback_1"},
+                {"out_2", "system:playback_2"}};
+  for (const auto& j : joined) {
+    jack_port_t* port = jack_port_by_name(watcher, (std::string(kClient) + ":" + j.ours).c_str());
+    ASSERT_NE(port, nullptr) << j.ours;
+    const char** connections = jack_port_get_all_connections(watcher, port);
+    bool found = false;
+    for (const char** c = connections; c != nullptr && *c != nullptr; ++c) found = found || std::string(*c) == j.theirs;
+    if (connections != nullptr) jack_free(connections);
+    EXPECT_TRUE(found) << j.ours << " to " << j.theirs;
+  }
   const auto capture = RangeOf(watcher, "system:capture_1", JackCaptureLatency);
   const auto playback = RangeOf(watcher, "system:playback_1", JackPlaybackLatency);
   ASSERT_GT(capture.max, 0u);
@@ -360,6 +401,33 @@ TEST_F(VellisantJackTest, ThePortsAnnounceThePluginsLatencyAndFollowItsChanges) 
   ASSERT_TRUE(SendProgramChange(0, false));
   EXPECT_TRUE(waitForLatency(0));
   EXPECT_EQ(EndProgram(), 0);
+}
+
+// Without --state the state lives in the product's configuration folder,
+// beside the other files it writes there (Vellisant/Style.cfg among them).
+TEST_F(VellisantJackTest, TheDefaultStateFileIsInTheProductsConfigurationFolder) {
+  ASSERT_TRUE(program.Start({VELLISANT_JACK_FILE, "--name", kClient, "--no-editor"},
+                            {"JACK_DEFAULT_SERVER=" + server.Name()}, log));
+  watcher = OpenTestClient(server.Name(), "watcher");
+  ASSERT_NE(watcher, nullptr);
+  ASSERT_TRUE(WaitForPort(watcher, std::string(kClient) + ":midi_out")) << ReadText(log);
+  ASSERT_EQ(EndProgram(), 0);
+  const std::string path = Home() + "/.config/Quorvane/Vellisant/JackClient.state";
+  std::vector<uint8_t> document;
+  std::string why;
+  EXPECT_EQ(MHostJackStateFile::Load(path, document, why), MHostJackStateFile::Read::kLoaded) << why << ReadText(log);
+  EXPECT_NE(ReadText(log).find("state saved to " + path), std::string::npos) << ReadText(log);
+}
+
+// SIGTERM as soon as the ports are there, before JACK has activated the
+// client: the signal waits for the main loop (JACK's activation fails when
+// a signal interrupts it), which saves the state and ends with 0.
+TEST_F(VellisantJackTest, ASigtermDuringTheStartSavesTheStateAndEndsWithZero) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram(false, true));
+  EXPECT_EQ(EndProgram(), 0);
+  std::vector<uint8_t> document;
+  std::string why;
+  EXPECT_EQ(MHostJackStateFile::Load(statePath, document, why), MHostJackStateFile::Read::kLoaded) << why;
 }
 
 // A file that is not a state of ours, or is damaged or newer, is refused
