@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <jack/midiport.h>
 #include <limits>
@@ -102,8 +103,12 @@ bool MHostJackClient::Open(const std::string& name, std::string& error) {
   jack_status_t status{};
   client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
   if (client_ == nullptr) {
-    error = (status & JackServerFailed) != 0 ? "no JACK server is running (start jackd, or run under pw-jack)"
-                                             : "the JACK server refused the client";
+    char code[32];
+    std::snprintf(code, sizeof code, " (JACK status 0x%x)", unsigned(status));
+    error =
+        std::string((status & JackServerFailed) != 0 ? "no JACK server is running (start jackd, or run under pw-jack)"
+                                                     : "the JACK server refused the client") +
+        code;
     return false;
   }
   for (int32_t i = 0; i < kAudioInputs; ++i)

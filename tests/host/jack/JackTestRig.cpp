@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -92,29 +94,44 @@ bool ChildProcess::Wait(std::chrono::milliseconds timeout, int& status) {
 // --- JackTestServer ---------------------------------------------------------------
 
 std::string JackTestServer::UniqueName() {
+  // Short: JACK makes socket paths and shared-memory names of it.
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = "vlj-" + std::to_string(::getpid());
-  if (test != nullptr) name += std::string("-") + test->name();
-  // Parameterised names carry '/', which a server name cannot.
-  std::replace(name.begin(), name.end(), '/', '-');
-  return name.substr(0, 60);
+  const std::string full = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "";
+  char name[40];
+  std::snprintf(name, sizeof name, "vlj%d-%08zx", int(::getpid()), std::hash<std::string>{}(full)&0xFFFFFFFFu);
+  return name;
 }
 
 bool JackTestServer::Start(const std::string& name, int32_t period, const std::string& errorLog, std::string& why) {
   name_ = name;
-  if (!process_.Start({"jackd", "-n", name, "-d", "dummy", "-r", "48000", "-p", std::to_string(period)}, {},
-                      errorLog)) {
-    why = "jackd could not be started";
-    return false;
+  // JACK keeps a few servers at once in its registry: while the tests that
+  // run beside this one hold them all, this one waits for a place.
+  const auto deadline = Clock::now() + std::chrono::seconds(120);
+  for (;;) {
+    std::ofstream(errorLog, std::ios::trunc).flush();
+    if (!process_.Start({"jackd", "-n", name, "-d", "dummy", "-r", "48000", "-p", std::to_string(period)}, {},
+                        errorLog)) {
+      why = "jackd could not be started";
+      return false;
+    }
+    int status = 0;
+    bool ended = false;
+    const bool ready = PollUntil(std::chrono::seconds(20), [&] {
+      ended = process_.Wait(std::chrono::milliseconds(0), status);
+      if (ended) return true;
+      jack_client_t* probe = OpenTestClient(name, "probe");
+      if (probe == nullptr) return false;
+      jack_client_close(probe);
+      return true;
+    });
+    if (ready && !ended) return true;
+    const bool full = ReadText(errorLog).find("Too many servers already active") != std::string::npos;
+    if (!ended || !full || Clock::now() > deadline) {
+      why = "jackd did not answer: " + ReadText(errorLog);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  const bool ready = PollUntil(std::chrono::seconds(20), [&] {
-    jack_client_t* probe = OpenTestClient(name, "probe");
-    if (probe == nullptr) return false;
-    jack_client_close(probe);
-    return true;
-  });
-  if (!ready) why = "jackd did not answer: " + ReadText(errorLog);
-  return ready;
 }
 
 void JackTestServer::Stop() {

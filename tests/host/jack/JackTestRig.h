@@ -41,7 +41,8 @@ class ChildProcess {
 // jackd -n NAME -d dummy -r RATE -p PERIOD, ready once a client can open.
 class JackTestServer {
  public:
-  // A name no other test uses: the test's name and this process's id.
+  // A name no other test uses: this process's id and a hash of the
+  // test's name.
   static std::string UniqueName();
 
   ~JackTestServer() { Stop(); }

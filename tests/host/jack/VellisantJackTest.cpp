@@ -506,6 +506,12 @@ TEST_F(VellisantJackTest, WhenTheServerIsKilledItEndsNonZeroWithinTwoSecondsWith
   std::vector<uint8_t> document;
   std::string why;
   EXPECT_EQ(MHostJackStateFile::Load(statePath, document, why), MHostJackStateFile::Read::kLoaded) << why;
+  // JACK keeps a killed server's place in its registry (a few servers at
+  // most) until a server of its name starts again: one does, which
+  // TearDown ends as a server should end.
+  int serverStatus = 0;
+  ASSERT_TRUE(server.Process().Wait(10s, serverStatus));
+  EXPECT_TRUE(server.Start(server.Name(), kPeriod, Home() + "/jackd-again.log", why)) << why;
 }
 
 }  // namespace
