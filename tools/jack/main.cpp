@@ -187,10 +187,11 @@ void PrintTiming(const MHostJackClient& client) {
   if (timing.periods == 0) return;
   const double meanUs = double(timing.totalNs) / double(timing.periods) / 1000.0;
   std::fprintf(stderr,
-               "vellisant-jack: %llu periods of %u frames; process callback mean %.1f us, longest %.1f us; "
-               "xruns %llu\n",
+               "vellisant-jack: %llu periods of %u frames; process callback mean %.1f us, longest %.1f us, "
+               "%llu longer than their period; xruns %llu\n",
                static_cast<unsigned long long>(timing.periods), timing.frames, meanUs,
-               double(timing.longestNs) / 1000.0, static_cast<unsigned long long>(client.GetXrunCount()));
+               double(timing.longestNs) / 1000.0, static_cast<unsigned long long>(timing.overPeriod),
+               static_cast<unsigned long long>(client.GetXrunCount()));
 }
 
 // Runs until a quit signal, the window's close or the server's end; answers

@@ -179,6 +179,7 @@ MHostJackClient::Timing MHostJackClient::GetTiming() const noexcept {
   timing.longestNs = longestNs_.load(std::memory_order_relaxed);
   timing.totalNs = totalNs_.load(std::memory_order_relaxed);
   timing.frames = lastFrames_.load(std::memory_order_relaxed);
+  timing.overPeriod = overPeriod_.load(std::memory_order_relaxed);
   return timing;
 }
 
@@ -234,6 +235,7 @@ void MHostJackClient::Prepare(double rate, uint32_t frames) {
     plugin_->InitProcessing();
     transport_.Reset();
     preparedFrames_.store(frames, std::memory_order_release);
+    periodNs_.store(uint64_t(double(frames) * 1e9 / rate), std::memory_order_relaxed);
     ready_.store(true, std::memory_order_release);
   });
   ReportLatency();
@@ -328,6 +330,8 @@ int MHostJackClient::Process(jack_nframes_t frames) {
   periods_.fetch_add(1, std::memory_order_relaxed);
   totalNs_.fetch_add(ns, std::memory_order_relaxed);
   if (ns > longestNs_.load(std::memory_order_relaxed)) longestNs_.store(ns, std::memory_order_relaxed);
+  if (ns > periodNs_.load(std::memory_order_relaxed)) [[unlikely]]
+    overPeriod_.fetch_add(1, std::memory_order_relaxed);
   lastFrames_.store(frames, std::memory_order_relaxed);
   return 0;
 }

@@ -84,6 +84,8 @@ class MHostJackClient final : public MAudioPluginAdapter {
     uint64_t longestNs = 0;
     uint64_t totalNs = 0;
     uint32_t frames = 0;  // the last period's
+    // Periods whose callback took longer than the period lasts.
+    uint64_t overPeriod = 0;
   };
   Timing GetTiming() const noexcept;
 
@@ -166,6 +168,10 @@ class MHostJackClient final : public MAudioPluginAdapter {
   std::atomic<uint64_t> longestNs_{0};
   std::atomic<uint64_t> totalNs_{0};
   std::atomic<uint32_t> lastFrames_{0};
+  std::atomic<uint64_t> overPeriod_{0};
+  // The period's length in nanoseconds, for the count above; written where
+  // the plug-in is prepared.
+  std::atomic<uint64_t> periodNs_{0};
 };
 
 // The count of live JACK clients.
