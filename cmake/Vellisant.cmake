@@ -44,13 +44,13 @@ function(vellisant_subsystem name)
   add_library(vellisant::${name} ALIAS ${target})
 endfunction()
 
-# vellisant_test_suite(NAME [DIR dir] [EXCLUDE dir...] [DEPENDS lib...] [LABEL label])
+# vellisant_test_suite(NAME [DIR dir] [EXCLUDE dir...] [DEPENDS lib...] [LABEL label] [LOCK resource])
 # One GoogleTest program per folder under tests/ (recursively, less the
 # folders of other suites inside it, EXCLUDE), named test_NAME. Its tests
 # carry the LABEL given, if any, as their CTest label (CI selects suites by
-# label: ctest -L).
+# label: ctest -L); with LOCK they run one at a time (CTest's RESOURCE_LOCK).
 function(vellisant_test_suite name)
-  cmake_parse_arguments(ARG "" "DIR;LABEL" "DEPENDS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;LABEL;LOCK" "DEPENDS;EXCLUDE" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${name})
   endif()
@@ -72,7 +72,11 @@ function(vellisant_test_suite name)
   if(ARG_LABEL)
     set(label LABELS ${ARG_LABEL})
   endif()
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${label})
+  set(lock "")
+  if(ARG_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_LOCK})
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${label} ${lock})
 endfunction()
 
 # vellisant_libraries(FILE): declares every library of the library graph

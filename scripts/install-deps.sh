@@ -22,7 +22,8 @@ packages=(
   libxtst-dev  # the controls' and dialogs' X11 tests drive the pointer and keyboard through XTest
   sox  # the render tool's tests read its output files with a second reader
   lv2-dev  # the LV2 build's headers and the LV2 specifications' bundles
-  lilv-utils jalv jackd2  # the LV2 bundle's tests: lv2info, lv2apply, jalv under a dummy JACK server
+  lilv-utils jalv  # the LV2 bundle's tests: lv2info, lv2apply, jalv under a dummy JACK server
+  libjack-jackd2-dev jackd2  # the JACK client (vellisant-jack) and its tests' dummy server
 )
 # Extra packages the sanitizer or fuzz configurations want.
 if [[ "${VELLISANT_WITH_CLANG:-0}" == 1 ]]; then

@@ -1,0 +1,106 @@
+// The JACK client's state file: written through a temporary file, read
+// back whole, and every other file refused for what it is.
+
+#include "host/jack/MHostJackStateFile.h"
+#include "support/TempHome.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+using vellisant::test::TempHome;
+using Read = MHostJackStateFile::Read;
+
+class MHostJackStateFileTest : public TempHome {
+ protected:
+  std::string Path() const { return Home() + "/client.state"; }
+  void Write(const std::vector<uint8_t>& bytes) const {
+    std::ofstream out(Path(), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  const std::vector<uint8_t> document{0x78, 0xDA, 1, 2, 3, 4, 5, 6, 7};
+};
+
+TEST_F(MHostJackStateFileTest, ASavedDocumentReadsBackAndLeavesNoTemporaryFile) {
+  std::string why;
+  ASSERT_TRUE(MHostJackStateFile::Save(Path(), document.data(), document.size(), why)) << why;
+  std::vector<uint8_t> read;
+  EXPECT_EQ(MHostJackStateFile::Load(Path(), read, why), Read::kLoaded) << why;
+  EXPECT_EQ(read, document);
+  // The header: the mark, version 1, the length and zlib's CRC-32 of the
+  // document, each little-endian.
+  const std::vector<uint8_t> bytes = MHostJackStateFile::Encode(document.data(), document.size());
+  ASSERT_EQ(bytes.size(), MHostJackStateFile::kHeaderBytes + document.size());
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "VLSJACK1");
+  EXPECT_EQ(bytes[8], 1);
+  EXPECT_EQ(bytes[12], document.size());
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Home())) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1u);
+  // A second save replaces the first.
+  const std::vector<uint8_t> other{9, 8, 7};
+  ASSERT_TRUE(MHostJackStateFile::Save(Path(), other.data(), other.size(), why)) << why;
+  EXPECT_EQ(MHostJackStateFile::Load(Path(), read, why), Read::kLoaded);
+  EXPECT_EQ(read, other);
+}
+
+TEST_F(MHostJackStateFileTest, EveryOtherFileIsRefusedForWhatItIs) {
+  const std::vector<uint8_t> good = MHostJackStateFile::Encode(document.data(), document.size());
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    Read expected;
+  };
+  std::vector<Case> cases = {
+      {"empty", {}, Read::kNotOurs},
+      {"another program's", {'<', '?', 'x', 'm', 'l', ' ', 'v', 'e', 'r', 's', 'i', 'o', 'n'}, Read::kNotOurs},
+      {"the mark alone", std::vector<uint8_t>(good.begin(), good.begin() + 8), Read::kDamaged},
+      {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 1), Read::kDamaged},
+      {"one byte more", good, Read::kDamaged},
+      {"a byte changed", good, Read::kDamaged},
+      {"version 0", good, Read::kDamaged},
+      {"a newer version", good, Read::kNewer},
+  };
+  cases[4].bytes.push_back(0);
+  cases[5].bytes[MHostJackStateFile::kHeaderBytes + 2] ^= 1;
+  cases[6].bytes[8] = 0;
+  cases[7].bytes[8] = MHostJackStateFile::kVersion + 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(c.bytes);
+    std::vector<uint8_t> read{1};
+    std::string why;
+    EXPECT_EQ(MHostJackStateFile::Load(Path(), read, why), c.expected);
+    EXPECT_TRUE(read.empty());
+    EXPECT_NE(why.find(Path()), std::string::npos) << why;
+  }
+  std::vector<uint8_t> read;
+  std::string why;
+  std::filesystem::remove(Path());
+  EXPECT_EQ(MHostJackStateFile::Load(Path(), read, why), Read::kMissing);
+  // A folder where the file should be cannot be read.
+  std::filesystem::create_directory(Path());
+  EXPECT_EQ(MHostJackStateFile::Load(Path(), read, why), Read::kUnreadable);
+}
+
+TEST_F(MHostJackStateFileTest, AFailedSaveLeavesWhatWasThereAndNoTemporaryFile) {
+  // The rename fails (a folder with a file in it is where the file should
+  // go, which even root cannot replace): what was there stays, and the
+  // temporary file goes.
+  std::filesystem::create_directory(Path());
+  std::ofstream(Path() + "/kept") << "kept";
+  std::string why;
+  EXPECT_FALSE(MHostJackStateFile::Save(Path(), document.data(), document.size(), why));
+  EXPECT_NE(why.find(Path()), std::string::npos) << why;
+  EXPECT_TRUE(std::filesystem::is_directory(Path()));
+  EXPECT_TRUE(std::filesystem::exists(Path() + "/kept"));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Home())) ++entries;
+  EXPECT_EQ(entries, 2u);  // the folder and TempHome's tmp
+  // No folder to put it in: refused before anything is written.
+  EXPECT_FALSE(MHostJackStateFile::Save(Home() + "/missing/client.state", document.data(), document.size(), why));
+}
+
+}  // namespace
