@@ -13,7 +13,6 @@
 // the defaults and never writes over it. When the server goes, the state is
 // saved and the program ends with status 1.
 #include "entry/ProductInstall.h"
-#include "foundation/MSharedBuffer.h"
 #include "host/jack/MHostJackClient.h"
 #include "host/jack/MHostJackStateFile.h"
 #include "host/jack/editor/MHostJackEditorWindow.h"
@@ -162,12 +161,9 @@ bool SaveState(MHostJackClient& client, const StateFile& file) {
   std::string why;
   bool saved = false;
   try {
-    MMemoryStream stream;
-    client.SaveState(stream);
-    stream.Compact();
-    MSharedBuffer* buffer = stream.GetSharedBuffer();
-    saved = MHostJackStateFile::Save(file.path, buffer->GetData(), buffer->GetSize(), why);
-    MMemoryStream::ReleaseSharedBuffer(buffer);
+    saved = client.SaveState([&](const uint8_t* data, int32_t size) {
+      return MHostJackStateFile::Save(file.path, data, std::size_t(size), why);
+    });
   } catch (const MException& error) {
     why = file.path + ": not saved: " + ToUTF8String(error.GetMessage());
   }
@@ -235,6 +231,7 @@ int RunLoop(MHostJackClient& client, MHostJackEditorWindow& window, const std::s
       break;
     }
   }
+  client.Deactivate();
   const bool saved = SaveState(client, file);
   PrintTiming(client);
   return saved || file.keep ? 0 : 1;

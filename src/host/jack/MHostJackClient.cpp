@@ -2,6 +2,7 @@
 
 #include "foundation/MException.h"
 #include "host/MHostBusLayout.h"
+#include "host/MHostStateStream.h"
 #include "host/MPluginStateDocument.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "streams/MMemoryStream.h"
@@ -148,6 +149,15 @@ bool MHostJackClient::Activate(std::string& error) {
   return true;
 }
 
+void MHostJackClient::Deactivate() {
+  if (client_ == nullptr || ServerGone()) return;
+  jack_deactivate(client_);
+  // No block runs any more: what the last ones recorded is done here, on
+  // this thread, as an offline host does it before its next block.
+  if (plugin_->HasWorkForNextBlock())
+    CallGuarded("MHostJackClient::Deactivate", [&] { plugin_->ServiceWorkForNextBlock(); });
+}
+
 bool MHostJackClient::ConnectSystemPorts(std::string& error) {
   // Capture ports are outputs of the system, playback ports its inputs.
   const char** capture =
@@ -183,7 +193,9 @@ MHostJackClient::Timing MHostJackClient::GetTiming() const noexcept {
   return timing;
 }
 
-void MHostJackClient::SaveState(MMemoryStream& out) { SaveStateDocument(*plugin_, out); }
+bool MHostJackClient::SaveState(const std::function<bool(const uint8_t* data, int32_t size)>& write) {
+  return MHostStateStream::Save(*plugin_, nullptr, write);
+}
 
 bool MHostJackClient::LoadState(MMemoryStream& in) {
   std::lock_guard<std::mutex> guard(prepareLock_);

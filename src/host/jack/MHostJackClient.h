@@ -62,6 +62,10 @@ class MHostJackClient final : public MAudioPluginAdapter {
   // The name the server gave (it may add a suffix).
   std::string GetName() const;
   bool Activate(std::string& error);
+  // Stops the process callback (unless the server went), then carries out
+  // the work its last blocks recorded for the next one (a program change's
+  // slot switch), so that a state saved after it holds every change heard.
+  void Deactivate();
   // in_1/in_2 from the system's first two capture ports, out_1/out_2 to its
   // first two playback ports; false, with why, when one is missing or fails.
   bool ConnectSystemPorts(std::string& error);
@@ -89,9 +93,10 @@ class MHostJackClient final : public MAudioPluginAdapter {
   };
   Timing GetTiming() const noexcept;
 
-  // The plug-in's state document (MPluginStateDocument). The load prepares
-  // the processing again; false when the bytes are not a state.
-  void SaveState(MMemoryStream& out);
+  // The plug-in's state document (MHostStateStream) to `write`; false when
+  // the writer refuses it. Throws as the document's save does. The load
+  // prepares the processing again; false when the bytes are not a state.
+  bool SaveState(const std::function<bool(const uint8_t* data, int32_t size)>& write);
   bool LoadState(MMemoryStream& in);
 
   // Called on the main thread (the editor's) when the editor asks for

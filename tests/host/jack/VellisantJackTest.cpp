@@ -118,7 +118,9 @@ class VellisantJackTest : public TempHome {
     struct Sender {
       jack_port_t* port = nullptr;
       uint8_t message[2] = {0xC0, 0};
-      // -1 until connected; then the change goes with the first period.
+      // -1 until connected. The server takes a new connection into its
+      // graph at a cycle's start, maybe not the next one: the change goes
+      // in several periods after the first (a repeat picks the same slot).
       std::atomic<int32_t> periods{-1};
     } state;
     state.message[1] = number;
@@ -131,7 +133,7 @@ class VellisantJackTest : public TempHome {
           jack_midi_clear_buffer(buffer);
           const int32_t n = s.periods.load();
           if (n < 0) return 0;
-          if (n == 0) jack_midi_event_write(buffer, 0, s.message, 2);
+          if (n >= 4 && n < 12) jack_midi_event_write(buffer, 0, s.message, 2);
           s.periods.store(n + 1);
           return 0;
         },
