@@ -79,7 +79,9 @@ int32_t MGuiMailbox::Drain() noexcept {
 }
 
 void MGuiMailbox::RepostMissedHandoffs() noexcept {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  // A hand-off leaves the list before its destruction cancels its records,
+  // so none posted here outlives it.
+  std::lock_guard<std::mutex> guard(listLock_);
   // A hand-off whose record is queued still may get a second one: the
   // first call takes the request, the second finds none.
   for (MGuiHandoff* handoff = handoffs_; handoff != nullptr; handoff = handoff->next_) {
@@ -107,7 +109,7 @@ void MGuiMailbox::Cancel(const void* object) noexcept {
 }
 
 void MGuiMailbox::Register(MGuiHandoff& handoff) noexcept {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  std::lock_guard<std::mutex> guard(listLock_);
   handoff.next_ = handoffs_;
   handoff.previous_ = nullptr;
   if (handoffs_ != nullptr) handoffs_->previous_ = &handoff;
@@ -115,7 +117,7 @@ void MGuiMailbox::Register(MGuiHandoff& handoff) noexcept {
 }
 
 void MGuiMailbox::Unregister(MGuiHandoff& handoff) noexcept {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  std::lock_guard<std::mutex> guard(listLock_);
   if (handoff.previous_ != nullptr)
     handoff.previous_->next_ = handoff.next_;
   else if (handoffs_ == &handoff)
@@ -140,9 +142,8 @@ MGuiHandoff::MGuiHandoff(MGuiCall call, void* object, MGuiMailbox& mailbox) noex
 }
 
 MGuiHandoff::~MGuiHandoff() {
-  std::lock_guard<std::recursive_mutex> guard(mailbox_.lock_);
-  Cancel();
   mailbox_.Unregister(*this);
+  Cancel();
 }
 
 void MGuiHandoff::Post(uintptr_t bits) noexcept {

@@ -85,7 +85,11 @@ class MGuiMailbox {
   // overlaps a call. Re-entrant: a call may cancel, or drain from a modal
   // loop.
   std::recursive_mutex lock_;
-  MGuiHandoff* handoffs_ = nullptr;  // every hand-off of this mailbox (under lock_)
+  // Guards the list of hand-offs only, and is never held around a call:
+  // making a hand-off never waits for one (taken after lock_, never
+  // before).
+  std::mutex listLock_;
+  MGuiHandoff* handoffs_ = nullptr;  // every hand-off of this mailbox
 };
 
 // The mailbox of the GUI thread; it lives from load to unload.
@@ -99,7 +103,8 @@ inline void CancelGuiPosts(const void* object) noexcept { GetGuiMailbox().Cancel
 inline int32_t DrainGuiMailbox() noexcept { return GetGuiMailbox().Drain(); }
 
 // One coalescing post of `call` with `object`. Made and destroyed off the
-// audio thread; its destruction cancels it.
+// audio thread; its destruction cancels it (so it is never destroyed under
+// a lock its call takes).
 class MGuiHandoff {
  public:
   MGuiHandoff(MGuiCall call, void* object, MGuiMailbox& mailbox = GetGuiMailbox()) noexcept;
@@ -111,8 +116,12 @@ class MGuiHandoff {
   // Asks for the call; `bits` (below the top bit) are or-ed into the word
   // the call gets. Posts before the call runs collapse into it.
   void Post(uintptr_t bits = 0) noexcept;
-  // Not the audio thread: the pending call and its bits are dropped.
+  // Not the audio thread: the pending call and its bits are dropped, and
+  // a call running meanwhile is waited for.
   void Cancel() noexcept;
+  // Any thread: the pending call and its bits are dropped, without waiting
+  // (a call running meanwhile goes on); for work done at once instead.
+  void Withdraw() noexcept { state_.store(0, std::memory_order_release); }
   // Any thread: a call is asked for and has not run yet.
   bool IsPending() const noexcept { return (state_.load(std::memory_order_acquire) & kPending) != 0; }
 

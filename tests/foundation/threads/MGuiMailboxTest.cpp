@@ -215,6 +215,50 @@ TEST_F(MGuiMailboxTest, AHandoffCancelledOrDestroyedBeforeTheDrainIsNotCalled) {
   EXPECT_EQ(target.bits, 2u);
 }
 
+TEST_F(MGuiMailboxTest, AWithdrawnHandoffIsNotCalledAndPostsAgainAsNew) {
+  Target target;
+  MGuiHandoff handoff(&Target::Run, &target, *mailbox);
+  handoff.Post(1);
+  std::thread([&] { handoff.Withdraw(); }).join();  // done at once elsewhere
+  EXPECT_FALSE(handoff.IsPending());
+  mailbox->Drain();
+  EXPECT_EQ(target.calls, 0);
+  handoff.Post(2);
+  mailbox->Drain();
+  EXPECT_EQ(target.calls, 1);
+  EXPECT_EQ(target.bits, 2u);
+}
+
+TEST_F(MGuiMailboxTest, MakingAHandoffNeverWaitsForARunningCall) {
+  // A call that waits for another thread, which makes and posts a hand-off
+  // meanwhile (as a host thread making a plug-in under a lock the call
+  // takes would).
+  struct Waiter {
+    MGuiMailbox* mailbox = nullptr;
+    std::unique_ptr<MGuiHandoff> made;
+    Target target;
+    bool madeInTime = false;
+    static void Run(void* object, uintptr_t) {
+      auto* waiter = static_cast<Waiter*>(object);
+      std::atomic<bool> done{false};
+      std::thread other([&] {
+        waiter->made = std::make_unique<MGuiHandoff>(&Target::Run, &waiter->target, *waiter->mailbox);
+        waiter->made->Post(6);
+        done.store(true);
+      });
+      waiter->madeInTime = vellisant::test::WaitUntil([&] { return done.load(); });
+      other.join();
+    }
+  } waiter;
+  waiter.mailbox = mailbox.get();
+  mailbox->Post(&Waiter::Run, &waiter);
+  mailbox->Drain();
+  EXPECT_TRUE(waiter.madeInTime);
+  mailbox->Drain();
+  EXPECT_EQ(waiter.target.bits, 6u);
+  waiter.made.reset();
+}
+
 TEST_F(MGuiMailboxTest, HandoffPostsFromThreeThreadsCoalesceAndNoneIsLost) {
   // Each poster sets its own bit in every round and waits for the GUI
   // thread to see it: a lost post would leave a poster waiting (and fail).
