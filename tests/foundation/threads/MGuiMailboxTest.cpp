@@ -237,22 +237,25 @@ TEST_F(MGuiMailboxTest, MakingAHandoffNeverWaitsForARunningCall) {
     MGuiMailbox* mailbox = nullptr;
     std::unique_ptr<MGuiHandoff> made;
     Target target;
+    std::thread other;
+    std::atomic<bool> done{false};
     bool madeInTime = false;
     static void Run(void* object, uintptr_t) {
       auto* waiter = static_cast<Waiter*>(object);
-      std::atomic<bool> done{false};
-      std::thread other([&] {
+      waiter->other = std::thread([waiter] {
         waiter->made = std::make_unique<MGuiHandoff>(&Target::Run, &waiter->target, *waiter->mailbox);
         waiter->made->Post(6);
-        done.store(true);
+        waiter->done.store(true);
       });
-      waiter->madeInTime = vellisant::test::WaitUntil([&] { return done.load(); });
-      other.join();
+      // Joined after the drain: a maker that waits for the call fails the
+      // test instead of hanging it.
+      waiter->madeInTime = vellisant::test::WaitUntil([waiter] { return waiter->done.load(); });
     }
   } waiter;
   waiter.mailbox = mailbox.get();
   mailbox->Post(&Waiter::Run, &waiter);
   mailbox->Drain();
+  waiter.other.join();
   EXPECT_TRUE(waiter.madeInTime);
   mailbox->Drain();
   EXPECT_EQ(waiter.target.bits, 6u);
