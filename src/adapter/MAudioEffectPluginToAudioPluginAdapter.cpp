@@ -91,6 +91,7 @@ MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter(
 }
 
 // --- editor windows (GUI thread) -----------------------------------------------------
+// Threads and the GUI thread's mailbox: docs/threads.md.
 
 void MAudioEffectPluginToAudioPluginAdapter::ReleaseMultiParameterEditor(int32_t number) {
   if (number < 0 || number >= kMultiParameterCount) return;

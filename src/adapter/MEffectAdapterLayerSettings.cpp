@@ -333,6 +333,7 @@ void MEffectAdapterLayer::StoreActivePresets(MXMLStoreContext& context) {
   });
 }
 
+// Threads and the GUI thread's mailbox: docs/threads.md.
 void MEffectAdapterLayer::ActualiseAfterLoading() {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ActualiseAfterLoading", [&] {
     // A load on another thread (a host's state call) leaves the controls to

@@ -103,6 +103,7 @@ void MAudioPlugin::Store(MXMLStoreContext& context) {
 
 MAudioPlugin::EditorRefresh::EditorRefresh(MAudioPlugin& owner) : owner_(owner) {}
 
+// Threads and the GUI thread's mailbox: docs/threads.md.
 void MAudioPlugin::EditorRefresh::Request() {
   if (GetGuiWakeup() == nullptr) return;
   handoff_.Post();

@@ -149,6 +149,7 @@ void MMultiBandBandEditorHalf::RebuildItems() {
 }
 
 void MMultiBandBandEditorHalf::InitBandGraph() {
+  // Threads and the GUI thread's mailbox: docs/threads.md.
   // The items are what the GUI thread paints and clicks: another thread
   // (a host's state load or set-up) only leaves the rebuild to it.
   if (IsAttached() && !OnGuiThread()) {
