@@ -105,8 +105,10 @@ MAudioPlugin::EditorRefresh::EditorRefresh(MAudioPlugin& owner) : owner_(owner) 
 
 // Threads and the GUI thread's mailbox: docs/threads.md.
 void MAudioPlugin::EditorRefresh::Request() {
-  if (GetGuiWakeup() == nullptr) return;
+  MGuiWakeup* wakeup = GetGuiWakeup();
+  if (wakeup == nullptr || handoff_.IsPending()) return;
   handoff_.Post();
+  wakeup->RequestEventPump();
 }
 
 // GUI thread, where the editor is made and deleted. A load during the

@@ -1,7 +1,6 @@
 #include "foundation/threads/MGuiMailbox.h"
 
 #include "foundation/MException.h"
-#include "foundation/threads/MGuiWakeup.h"
 
 #include <new>
 
@@ -19,7 +18,6 @@ bool MGuiMailbox::Post(MGuiCall call, void* object, uintptr_t word) noexcept {
         cell.object = object;
         cell.word = word;
         cell.turn.store(free + 1, std::memory_order_release);
-        if (MGuiWakeup* wakeup = GetGuiWakeup()) wakeup->RequestEventPump();
         return true;
       }
     } else if (turn < free) {

@@ -3,9 +3,10 @@
 // object, word} in a fixed ring that any number of threads append to
 // without a lock or an allocation, and that the GUI thread empties where
 // the window system pumps (the global event processor's delivery: the
-// hosts' idle and run-loop timer, the X11 event loops). Calls run in the
-// order their posts claimed the ring, so each poster's calls run in the
-// order it posted them. A full ring drops the record and counts it.
+// hosts' idle and run-loop timer, the X11 event loops; and the effect
+// adapter's editor idle). Calls run in the order their posts claimed the
+// ring, so each poster's calls run in the order it posted them. A full
+// ring drops the record and counts it.
 //
 // MGuiHandoff is a coalescing post: one pending call however often it is
 // asked for, like an atomic "changed" flag, with bits that accumulate until
@@ -38,8 +39,10 @@ class MGuiMailbox {
   MGuiMailbox& operator=(const MGuiMailbox&) = delete;
 
   // Any thread, the audio thread included: never blocks, never allocates.
-  // False when the ring was full (the record is dropped and counted). Asks
-  // the window system, when one runs, to pump soon.
+  // False when the ring was full (the record is dropped and counted). It
+  // does not wake the GUI thread, which drains at its next pump (a host's
+  // idle calls and timers come often); a poster that needs the pump sooner
+  // asks the GUI wake-up (MGuiWakeup) for it.
   bool Post(MGuiCall call, void* object, uintptr_t word = 0) noexcept;
 
   // GUI thread: runs the calls posted before it began, oldest first, and
@@ -52,7 +55,8 @@ class MGuiMailbox {
   void Cancel(const void* object) noexcept;
 
   uint64_t GetDroppedCount() const noexcept { return dropped_.load(std::memory_order_relaxed); }
-  // Records posted and not yet drained or cancelled (a snapshot).
+  // Records in the ring, cancelled ones included until a drain passes
+  // them (a snapshot).
   uint32_t GetPendingCount() const noexcept;
 
  private:
