@@ -7,8 +7,7 @@
 
 namespace {
 
-constexpr uint32_t kRefreshPending = 1;
-constexpr uint32_t kWithSyncPanels = 2;
+constexpr uintptr_t kWithSyncPanels = 1;
 
 }  // namespace
 
@@ -44,21 +43,15 @@ void MAudioEffectPluginToAudioPluginAdapter::OnModulatorEditorClosed(MOnNotifyPa
   }
 }
 
-void MAudioEffectPluginToAudioPluginAdapter::OnModulatorEditorRefreshPosted(MOnNotifyParams&) {
-  const uint32_t pending = modulatorRefreshPending_.exchange(0, std::memory_order_acq_rel);
-  if ((pending & kRefreshPending) == 0) return;
+void MAudioEffectPluginToAudioPluginAdapter::RunModulatorEditorRefresh(void* adapter, uintptr_t word) {
+  auto& self = *static_cast<MAudioEffectPluginToAudioPluginAdapter*>(adapter);
   if (MAdapterEditorServices* services = MAdapterEditorServices::Installed())
-    services->RefreshModulatorEditors(*this, (pending & kWithSyncPanels) != 0);
+    services->RefreshModulatorEditors(self, (word & kWithSyncPanels) != 0);
 }
 
 // --- any thread -------------------------------------------------------------------------
 
 void MAudioEffectPluginToAudioPluginAdapter::PostModulatorEditorRefresh(bool syncPanels) {
-  const uint32_t bits = kRefreshPending | (syncPanels ? kWithSyncPanels : 0);
-  const uint32_t before = modulatorRefreshPending_.fetch_or(bits, std::memory_order_acq_rel);
-  // One post stands for every request until it runs.
-  if ((before & kRefreshPending) != 0) return;
-  MOnNotifyParams params;
-  params.source = this;
-  modulatorRefreshEvent_.Post(params);
+  // One call stands for every request until it runs (docs/threads.md).
+  modulatorRefresh_.Post(syncPanels ? kWithSyncPanels : 0);
 }

@@ -70,7 +70,6 @@ MAudioEffectPluginToAudioPluginAdapter::MAudioEffectPluginToAudioPluginAdapter()
   // The effect's panels are built in this mode also before processing
   // starts: a host may open the editor first.
   effectState.rampState.editorMode = &editorMode;
-  modulatorRefreshEvent_.AddHandler(this, &MAudioEffectPluginToAudioPluginAdapter::OnModulatorEditorRefreshPosted);
   effectParametersChangedEvent.AddHandler(this,
                                           &MAudioEffectPluginToAudioPluginAdapter::OnEffectParametersChangedEvent);
 }
@@ -78,6 +77,10 @@ MAudioEffectPluginToAudioPluginAdapter::MAudioEffectPluginToAudioPluginAdapter()
 MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter() {
   // The update thread runs this layer's deferred work: gone before the layer.
   StopUpdateThread();
+  // No hand-off runs into what goes below.
+  modulatorRefresh_.Cancel();
+  multiParameterEditorsRelease_.Cancel();
+  driverEditorsReload_.Cancel();
   // No wrapper may point into the model once its members start to go.
   DestroyEditor();
   ReleaseControllerEditor();
@@ -88,13 +91,14 @@ MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter(
 }
 
 // --- editor windows (GUI thread) -----------------------------------------------------
+// Threads and the GUI thread's mailbox: docs/threads.md.
 
 void MAudioEffectPluginToAudioPluginAdapter::ReleaseMultiParameterEditor(int32_t number) {
   if (number < 0 || number >= kMultiParameterCount) return;
   // The window is the GUI thread's: another thread (a host's state load)
   // leaves its closing there. Until then the targets it points at stay.
   if (GetEditor() != nullptr && !IsEditorThread()) {
-    multiParameterEditorsToRelease_.fetch_or(1u << number, std::memory_order_acq_rel);
+    multiParameterEditorsRelease_.Post(uintptr_t(1) << number);
     return;
   }
   multiParameterEditors[number] = nullptr;
@@ -117,10 +121,21 @@ void MAudioEffectPluginToAudioPluginAdapter::ReleaseModulatorEditor(int32_t numb
 
 void MAudioEffectPluginToAudioPluginAdapter::ReloadDriverEditorsAfterLoad() {
   if (GetEditor() != nullptr && !IsEditorThread()) {
-    driverEditorsToReload_.store(true, std::memory_order_release);
+    driverEditorsReload_.Post();
     return;
   }
   ReloadDriverEditors();
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::RunDriverEditorsReload(void* adapter, uintptr_t) {
+  auto& self = *static_cast<MAudioEffectPluginToAudioPluginAdapter*>(adapter);
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::RunDriverEditorsReload", [&] { self.ReloadDriverEditors(); });
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::RunMultiParameterEditorsRelease(void* adapter, uintptr_t word) {
+  auto& self = *static_cast<MAudioEffectPluginToAudioPluginAdapter*>(adapter);
+  for (int32_t n = 0; n < kMultiParameterCount; ++n)
+    if ((word >> n & 1u) != 0) self.ReleaseMultiParameterEditor(n);
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::ReloadDriverEditors() {
@@ -526,13 +541,6 @@ void MAudioEffectPluginToAudioPluginAdapter::ResetModulator(int32_t number) {
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate() {
-  if (IsEditorThread()) {
-    const uint32_t release = multiParameterEditorsToRelease_.exchange(0, std::memory_order_acq_rel);
-    for (int32_t n = 0; n < kMultiParameterCount; ++n)
-      if ((release >> n & 1u) != 0) ReleaseMultiParameterEditor(n);
-    if (driverEditorsToReload_.exchange(false, std::memory_order_acq_rel))
-      CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate", [&] { ReloadDriverEditors(); });
-  }
   MEffectAdapterLayer::ProcessUpdate();
   for (MAdapterLFO& m : modulators) m.FlushAutomation();
 }

@@ -29,6 +29,7 @@
 #include "foundation/MTaggedValue.h"
 #include "foundation/MVector2DT.h"
 #include "foundation/threads/MEvent.h"
+#include "foundation/threads/MGuiMailbox.h"
 #include "foundation/threads/MLock.h"
 #include "plugin/MAudioPlugin.h"
 
@@ -262,7 +263,6 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // Any thread: one refresh of the open modulator editors posted to the GUI
   // thread; calls before it ran join it (with sync panels when any asked).
   void PostModulatorEditorRefresh(bool syncPanels);
-  void OnModulatorEditorRefreshPosted(MOnNotifyParams& params);
   // The AGC buttons: with Alt, Ctrl and Shift held every plug-in preset is
   // loaded, measured, corrected and saved; otherwise the ordinary
   // measurement runs. Without a window system only the ordinary one.
@@ -405,14 +405,16 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // Bit i: multiparameter i waits to be applied.
   std::atomic<uint32_t> multiParametersPending_{0};
   void ApplyWaitingMultiParameters();
-  // The posted modulator editor refresh: bit 0 pending, bit 1 with sync
-  // panels.
-  MEvent<MOnNotifyParams> modulatorRefreshEvent_;
-  std::atomic<uint32_t> modulatorRefreshPending_{0};
-  // What a load on another thread left for the GUI thread: bit i, the
-  // window of multiparameter i to close; the driver windows to reload.
-  std::atomic<uint32_t> multiParameterEditorsToRelease_{0};
-  std::atomic<bool> driverEditorsToReload_{false};
+  // Hand-offs to the GUI thread (docs/threads.md). The modulator editor
+  // refresh asked for on another thread (word bit 0: with sync panels);
+  // what a load on another thread left: bit i, the window of multiparameter
+  // i to close; the driver windows to reload.
+  static void RunModulatorEditorRefresh(void* adapter, uintptr_t word);
+  static void RunMultiParameterEditorsRelease(void* adapter, uintptr_t word);
+  static void RunDriverEditorsReload(void* adapter, uintptr_t word);
+  MGuiHandoff modulatorRefresh_{&RunModulatorEditorRefresh, this};
+  MGuiHandoff multiParameterEditorsRelease_{&RunMultiParameterEditorsRelease, this};
+  MGuiHandoff driverEditorsReload_{&RunDriverEditorsReload, this};
   void ReloadDriverEditors();
 
   struct MIDIReport {

@@ -90,6 +90,7 @@ MEffectAdapterLayer::MEffectAdapterLayer() {
 
 MEffectAdapterLayer::~MEffectAdapterLayer() {
   StopUpdateThread();
+  activePresetsEditShow_.Cancel();
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter", [&] {
     if (effectHost_ != nullptr) DestroyEditor();
     ClearAutomationAdapters();
@@ -415,10 +416,9 @@ bool MEffectAdapterLayer::ApplyOutputGainCorrection(double factor) {
 
 void MEffectAdapterLayer::ProcessUpdate() {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate", [&] {
-    if (IsEditorThread()) {
-      const int8_t edit = pendingActivePresetsEdit_.exchange(-1, std::memory_order_acq_rel);
-      if (edit >= 0) ShowActivePresetsEdit(edit != 0);
-    }
+    // The editor's idle is one of the places the GUI thread empties its
+    // mailbox: what a load on another thread left runs here at the latest.
+    if (IsEditorThread()) DrainGuiMailbox();
     ServicePendingPresetStep();
     DeliverMIDIReports();
     if (GetEditor() != nullptr && effect_ != nullptr) effect_->ProcessUpdate();

@@ -33,6 +33,7 @@
 #include "foundation/MList.h"
 #include "foundation/MString.h"
 #include "foundation/threads/MEvent.h"
+#include "foundation/threads/MGuiMailbox.h"
 #include "foundation/threads/MRelaxedAtomic.h"
 #include "plugin/MAudioEffectPlugin.h"
 #include "plugin/MAudioPlugin.h"
@@ -340,8 +341,10 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   // then skips its loops over them; a later sub-block looks again.
   bool quietOnce_ = false;
   // The active presets' edit state a load on another thread left for the
-  // GUI thread to show; -1: none.
+  // GUI thread to show (-1: none), and its hand-off there (docs/threads.md).
   std::atomic<int8_t> pendingActivePresetsEdit_{-1};
+  static void RunActivePresetsEditShow(void* layer, uintptr_t);
+  MGuiHandoff activePresetsEditShow_{&RunActivePresetsEditShow, this};
   // The top panel and the editor showing `edit` (GUI thread).
   void ShowActivePresetsEdit(bool edit);
   bool quietPrepare_ = false;

@@ -333,6 +333,7 @@ void MEffectAdapterLayer::StoreActivePresets(MXMLStoreContext& context) {
   });
 }
 
+// Threads and the GUI thread's mailbox: docs/threads.md.
 void MEffectAdapterLayer::ActualiseAfterLoading() {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ActualiseAfterLoading", [&] {
     // A load on another thread (a host's state call) leaves the controls to
@@ -342,6 +343,7 @@ void MEffectAdapterLayer::ActualiseAfterLoading() {
     Self().ReloadDriverEditorsAfterLoad();
     if (GetEditor() != nullptr && !IsEditorThread()) {
       pendingActivePresetsEdit_.store(activePresetsEdit ? 1 : 0, std::memory_order_release);
+      activePresetsEditShow_.Post();
       return;
     }
     if (GetEditor() != nullptr) GetEditor()->Update();
@@ -350,6 +352,12 @@ void MEffectAdapterLayer::ActualiseAfterLoading() {
 }
 
 void MEffectAdapterLayer::ActualiseActivePresetsAfterLoading() { ShowActivePresetsEdit(activePresetsEdit); }
+
+void MEffectAdapterLayer::RunActivePresetsEditShow(void* layer, uintptr_t) {
+  auto& self = *static_cast<MEffectAdapterLayer*>(layer);
+  const int8_t edit = self.pendingActivePresetsEdit_.exchange(-1, std::memory_order_acq_rel);
+  if (edit >= 0) self.ShowActivePresetsEdit(edit != 0);
+}
 
 void MEffectAdapterLayer::ShowActivePresetsEdit(bool edit) {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ActualiseActivePresetsAfterLoading", [&] {

@@ -101,26 +101,22 @@ void MAudioPlugin::Store(MXMLStoreContext& context) {
   if (context.mode == 0 && GetEditor() != nullptr) editorRefresh_.Request();
 }
 
-MAudioPlugin::EditorRefresh::EditorRefresh(MAudioPlugin& owner) : owner_(owner) {
-  event_.AddHandler(this, &EditorRefresh::OnDelivered);
-}
+MAudioPlugin::EditorRefresh::EditorRefresh(MAudioPlugin& owner) : owner_(owner) {}
 
+// Threads and the GUI thread's mailbox: docs/threads.md.
 void MAudioPlugin::EditorRefresh::Request() {
   MGuiWakeup* wakeup = GetGuiWakeup();
-  if (wakeup == nullptr || queued_.exchange(true, std::memory_order_acq_rel)) return;
-  if (!event_.Post(MOnNotifyParams{})) {
-    queued_.store(false, std::memory_order_release);
-    return;
-  }
+  if (wakeup == nullptr || handoff_.IsPending()) return;
+  handoff_.Post();
   wakeup->RequestEventPump();
 }
 
-// GUI thread, where the editor is made and deleted.
-void MAudioPlugin::EditorRefresh::OnDelivered(MOnNotifyParams&) {
-  // Cleared first: a load during the refresh asks again.
-  queued_.store(false, std::memory_order_release);
+// GUI thread, where the editor is made and deleted. A load during the
+// refresh asks again.
+void MAudioPlugin::EditorRefresh::OnDelivered(void* refresh, uintptr_t) {
+  MAudioPlugin& owner = static_cast<EditorRefresh*>(refresh)->owner_;
   CallGuarded("MAudioPlugin::Store", [&] {
-    if (MPluginEditorView* editor = owner_.GetEditor()) editor->Update();
+    if (MPluginEditorView* editor = owner.GetEditor()) editor->Update();
   });
 }
 

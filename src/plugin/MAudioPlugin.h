@@ -45,6 +45,7 @@
 #include "foundation/MVector2DT.h"
 #include "foundation/threads/MEvent.h"
 #include "foundation/threads/MEventRing.h"
+#include "foundation/threads/MGuiMailbox.h"
 #include "foundation/threads/MLock.h"
 #include "foundation/threads/MRelaxedAtomic.h"
 #include "foundation/threads/MThread.h"
@@ -745,18 +746,18 @@ class MAudioPlugin : public MMIDIProcessor {
   // The base Store's refresh of the editor after a load, delivered on the
   // GUI thread: a load may come on any thread, inside the host's state call.
   // One request is queued at a time.
-  class EditorRefresh : public MEventTarget {
+  // A hand-off to the GUI thread (docs/threads.md).
+  class EditorRefresh {
    public:
     explicit EditorRefresh(MAudioPlugin& owner);
     // Any thread; nothing without a GUI to deliver it.
     void Request();
 
    private:
-    void OnDelivered(MOnNotifyParams& params);
+    static void OnDelivered(void* refresh, uintptr_t);
 
     MAudioPlugin& owner_;
-    std::atomic<bool> queued_{false};
-    MEvent<MOnNotifyParams, MHandlerNoAdditionals> event_;
+    MGuiHandoff handoff_{&OnDelivered, this};
   };
 
   // Block processing in stages (MAudioPluginProcessing.cpp).

@@ -69,7 +69,7 @@ MNativeWindowSystem::MNativeWindowSystem(std::unique_ptr<Backend> backend) : bac
   className_ = MString::CreateCopy(name);
 }
 
-MNativeWindowSystem::~MNativeWindowSystem() = default;
+MNativeWindowSystem::~MNativeWindowSystem() { ReleaseGuiThread(guiThread_); }
 
 namespace {
 
@@ -115,6 +115,7 @@ void MNativeWindowSystem::RegisterWindowClass(MWindows* owner) {
   inputFlags_ = 3;
   owner_ = owner;
   guiThread_ = std::this_thread::get_id();
+  SetGuiThread();
 }
 
 void MNativeWindowSystem::EnableInput(bool mouse, bool keyboard) {
@@ -462,7 +463,7 @@ void MNativeWindowSystem::InvalidateWindowRect(MControlBase& control, const MRec
   }
   const window_box box{area.left, area.top, area.right, area.bottom};
   if (box.empty()) return;
-  if (guiThread_ != std::thread::id() && !IsGuiThread()) {
+  if (HasGuiThread() && !IsGuiThread()) {
     // The pending area and the backend's queue are the GUI thread's: the
     // area goes there by the posted road, with the root (which lives as
     // long as its window) in place of a control that may be gone by then.

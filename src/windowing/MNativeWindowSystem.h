@@ -6,8 +6,11 @@
 // procedure come with CreateWindow and the message dispatch.
 //
 // Threads: see MWindowSystem. Only the GUI thread talks to the desktop;
-// other threads post to it through the backend.
+// other threads post to it through the backend. Registering the window
+// class names the GUI thread (IsGuiThread, foundation/threads/MGuiThread.h)
+// until the system goes.
 
+#include "foundation/threads/MGuiThread.h"
 #include "windowing/MWindowSystem.h"
 
 #include <map>
@@ -145,7 +148,6 @@ class MNativeWindowSystem : public MWindowSystem {
 
   Backend& GetBackend() noexcept { return *backend_; }
   MWindows* GetOwner() const noexcept { return owner_; }
-  bool IsGuiThread() const noexcept { return std::this_thread::get_id() == guiThread_; }
   uint8_t GetInputFlags() const noexcept { return inputFlags_; }
   const MString& GetClassName() const noexcept { return className_; }
 
@@ -154,7 +156,7 @@ class MNativeWindowSystem : public MWindowSystem {
 
   std::unique_ptr<Backend> backend_;
   MWindows* owner_ = nullptr;
-  std::thread::id guiThread_;
+  std::thread::id guiThread_;  // the thread this system named the GUI thread, given back at its end
   uint8_t inputFlags_ = 0;
   MString className_;
   MLock paintLock_;

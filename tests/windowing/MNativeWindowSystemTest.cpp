@@ -1,5 +1,6 @@
 #include "foundation/MException.h"
 #include "foundation/threads/MEvent.h"
+#include "foundation/threads/MGuiThread.h"
 #include "graphics/MBitmap.h"
 #include "support/MStringPrinting.h"
 #include "windowing/MCursor.h"
@@ -40,6 +41,26 @@ TEST_F(WindowSystemTest, DescribesItselfAsTheOffScreenSystemOfKindThree) {
   MNativeWindowSystem other(std::make_unique<platform::offscreen_backend>());
   EXPECT_EQ(system->GetClassName().GetLength(), 7 + 16);
   EXPECT_NE(system->GetClassName(), other.GetClassName());
+}
+
+TEST(MNativeWindowSystemGuiThreadTest, TheSystemNamesTheGuiThreadAtItsStartAndGivesItBackAtItsEnd) {
+  auto onAnotherThread = [] {
+    bool answer = true;
+    std::thread([&] { answer = IsGuiThread(); }).join();
+    return answer;
+  };
+  auto system = std::make_unique<MNativeWindowSystem>(std::make_unique<platform::offscreen_backend>());
+  EXPECT_FALSE(HasGuiThread());
+  EXPECT_FALSE(IsGuiThread());
+  system->RegisterWindowClass(nullptr);
+  EXPECT_TRUE(IsGuiThread());
+  EXPECT_FALSE(onAnotherThread());
+  // A second system that never started leaves the name alone as it goes.
+  MNativeWindowSystem(std::make_unique<platform::offscreen_backend>()).GetInputFlags();
+  EXPECT_TRUE(IsGuiThread());
+  system.reset();
+  EXPECT_FALSE(HasGuiThread());
+  EXPECT_TRUE(IsGuiThreadOrNone());
 }
 
 // --- the pump ---------------------------------------------------------------------

@@ -13,10 +13,10 @@
 #include "dialogs/MMessageDialogWindow.h"
 #include "foundation/MException.h"
 #include "foundation/MTranslationTable.h"
+#include "foundation/threads/MGuiThread.h"
 #include "graphics/MTextLayout.h"
 #include "plugin/editor/MAudioPluginEditor.h"
 #include "presets/editor/MPresetBarT.h"
-#include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindows.h"
 
 // Single line, centred vertically.
@@ -32,10 +32,7 @@ ControllerEditor* OpenWindowOf(MAudioEffectPluginToAudioPluginAdapter& adapter) 
 
 // Without a native window system there is no other thread to guard
 // against.
-bool OnGuiThread() {
-  auto* native = dynamic_cast<MNativeWindowSystem*>(control_window::GetWindowSystem());
-  return native == nullptr || native->IsGuiThread();
-}
+bool OnGuiThread() { return IsGuiThreadOrNone(); }
 
 }  // namespace
 

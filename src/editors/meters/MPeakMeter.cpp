@@ -6,12 +6,12 @@
 #include "controls/core/MControlWindowBridge.h"
 #include "foundation/threads/MControlInvalidator.h"
 #include "foundation/threads/MERWLock.h"
+#include "foundation/threads/MGuiThread.h"
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MTextLayout.h"
 #include "lists/MMenu.h"
 #include "lists/MMenuItem.h"
 #include "values/ValueTexts.h"
-#include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindowSystem.h"
 #include "windowing/layout/MLayoutClient.h"
 #include "windowing/layout/MLayoutSide.h"
@@ -32,10 +32,7 @@ MContentRef Text(const MString& text) { return MContentRef::FromText(text, kSing
 // The adapter asks for a display update after every audio block; the
 // ranges' values and the button's text belong to the GUI thread (its window
 // lock, its allocations), so only the editor's own update shows the levels.
-bool OnGuiThread() {
-  auto* native = dynamic_cast<MNativeWindowSystem*>(control_window::GetWindowSystem());
-  return native == nullptr || native->IsGuiThread();
-}
+bool OnGuiThread() { return IsGuiThreadOrNone(); }
 
 }  // namespace
 

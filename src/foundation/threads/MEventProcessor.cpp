@@ -1,6 +1,7 @@
 #include "foundation/threads/MEventProcessor.h"
 
 #include "foundation/threads/MEvent.h"
+#include "foundation/threads/MGuiMailbox.h"
 #include "foundation/threads/MLock.h"
 
 MEventProcessor::~MEventProcessor() = default;
@@ -24,6 +25,9 @@ int32_t MEventProcessor::GetPendingCount() const {
 }
 
 void MEventProcessor::ProcessPendingEvents() {
+  // Wherever the GUI thread pumps the global processor, it empties its
+  // mailbox too (docs/threads.md).
+  if (this == &GetGlobalEventProcessor()) GetGuiMailbox().Drain();
   MSynchronizer& lock = GetGlobalLock();
   for (;;) {
     lock.Lock(MSynchronizer::kWaitForever);

@@ -3,7 +3,9 @@
 // per queued call. Any thread posts (MEvent::Post); the GUI thread pumps
 // (ProcessPendingEvents), so every posted call runs there, in the order in
 // which the calls were posted across all events. The system has one
-// processor, GetGlobalEventProcessor(); every post goes to it.
+// processor, GetGlobalEventProcessor(); every post goes to it. Its pump
+// also empties the GUI thread's mailbox first (MGuiMailbox), so the two
+// roads to the GUI thread drain at the same places (docs/threads.md).
 //
 // The list is touched only under the global lock; handlers run without it.
 

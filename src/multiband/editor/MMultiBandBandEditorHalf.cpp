@@ -83,14 +83,15 @@ MMultiBandBandEditorHalf::MMultiBandBandEditorHalf(MultiBandAdapter& plugin)
   graph.OnHandleClick.AddHandler(this, &MMultiBandBandEditorHalf::OnButtonClicked);
 }
 
-MMultiBandBandEditorHalf::~MMultiBandBandEditorHalf() = default;
+// No rebuild runs into the members as they go.
+MMultiBandBandEditorHalf::~MMultiBandBandEditorHalf() { rebuild_.Cancel(); }
 
 void MMultiBandBandEditorHalf::AttachEditor(MGraphEditor* bandEditor, std::function<void(int32_t)> showBandPanel,
                                             std::function<void(int32_t)> showBandMeters) {
   bandEditor_ = bandEditor;
   showBandPanel_ = std::move(showBandPanel);
   showBandMeters_ = std::move(showBandMeters);
-  guiThread_.store(bandEditor_ != nullptr ? std::this_thread::get_id() : std::thread::id(), std::memory_order_release);
+  attached_.store(bandEditor_ != nullptr, std::memory_order_release);
   if (bandEditor_ == nullptr) bandMenu_.reset();
 }
 
@@ -148,10 +149,11 @@ void MMultiBandBandEditorHalf::RebuildItems() {
 }
 
 void MMultiBandBandEditorHalf::InitBandGraph() {
+  // Threads and the GUI thread's mailbox: docs/threads.md.
   // The items are what the GUI thread paints and clicks: another thread
   // (a host's state load or set-up) only leaves the rebuild to it.
   if (IsAttached() && !OnGuiThread()) {
-    rebuildPending_.store(true, std::memory_order_release);
+    rebuild_.Post();
     return;
   }
   bool shown = false;
@@ -161,10 +163,11 @@ void MMultiBandBandEditorHalf::InitBandGraph() {
       // An editor attached since the look above is the GUI thread's.
       const bool attached = IsAttached();
       if (attached && !OnGuiThread()) {
-        rebuildPending_.store(true, std::memory_order_release);
+        rebuild_.Post();
         return;
       }
-      rebuildPending_.store(false, std::memory_order_relaxed);
+      // Done now: a rebuild asked for before has nothing left to do.
+      rebuild_.Withdraw();
       // Without an editor nothing shows the items; making them would also
       // pull equal crossovers apart, changing a state that is only stored
       // and played.
@@ -195,7 +198,11 @@ void MMultiBandBandEditorHalf::InitBandGraph() {
 }
 
 void MMultiBandBandEditorHalf::RebuildIfPending() {
-  if (rebuildPending_.load(std::memory_order_acquire) && OnGuiThread()) InitBandGraph();
+  if (rebuild_.IsPending() && OnGuiThread()) InitBandGraph();
+}
+
+void MMultiBandBandEditorHalf::RunRebuild(void* half, uintptr_t) {
+  static_cast<MMultiBandBandEditorHalf*>(half)->InitBandGraph();
 }
 
 void MMultiBandBandEditorHalf::SyncButtons() noexcept {

@@ -21,6 +21,8 @@
 
 #include "foundation/MVector2DT.h"
 #include "foundation/threads/MEvent.h"
+#include "foundation/threads/MGuiMailbox.h"
+#include "foundation/threads/MGuiThread.h"
 #include "graphics/MBitmap.h"
 #include "multiband/MMultiBandBandEditor.h"
 #include "shapes/editor/MGraphIntervals.h"
@@ -29,7 +31,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 
 class MGraphEditor;
 class MMenu;
@@ -85,7 +86,7 @@ class MMultiBandBandEditorHalf final : public MEventTarget, public MMultiBandBan
                     std::function<void(int32_t)> showBandMeters = nullptr);
   bool HasEditor() const noexcept { return bandEditor_ != nullptr; }
   // Any thread.
-  bool IsAttached() const noexcept { return guiThread_.load(std::memory_order_acquire) != std::thread::id(); }
+  bool IsAttached() const noexcept { return attached_.load(std::memory_order_acquire); }
 
   // --- band graph events ------------------------------------------------------------
   // The selection clamped to the bands, the selected band's panel shown.
@@ -118,7 +119,8 @@ class MMultiBandBandEditorHalf final : public MEventTarget, public MMultiBandBan
   // The selection within [-1, B - 1], the panel, the editor's repaint.
   void ShowSelection();
   void SyncButtons() noexcept;
-  bool OnGuiThread() const noexcept { return guiThread_.load(std::memory_order_acquire) == std::this_thread::get_id(); }
+  static bool OnGuiThread() noexcept { return IsGuiThreadOrNone(); }
+  static void RunRebuild(void* half, uintptr_t);
   void LoadImages();
   // When confirmations are on, the question; false for No. Yes with the
   // never-again box ticked turns confirmations off.
@@ -127,10 +129,10 @@ class MMultiBandBandEditorHalf final : public MEventTarget, public MMultiBandBan
   MAudioEffectPluginToAudioPluginMultiBandAdapter& plugin_;
   MMultiBandBands& bands_;
   MGraphEditor* bandEditor_ = nullptr;
-  // The thread that attached the editor (its controls' thread); none while
-  // detached. What other threads read of the attachment.
-  std::atomic<std::thread::id> guiThread_{};
-  std::atomic<bool> rebuildPending_{false};
+  // What other threads read of the attachment.
+  std::atomic<bool> attached_{false};
+  // The rebuild another thread left to the GUI thread (docs/threads.md).
+  MGuiHandoff rebuild_{&RunRebuild, this};
   std::function<void(int32_t)> showBandPanel_;
   std::function<void(int32_t)> showBandMeters_;
   std::unique_ptr<MMenu> bandMenu_;

@@ -22,6 +22,7 @@
 #include "editors/settings/MADSREditor.h"
 #include "editors/signal/MSignalGeneratorEditor.h"
 #include "foundation/threads/MEventProcessor.h"
+#include "foundation/threads/MGuiMailbox.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "windowing/MNativeWindowSystem.h"
 #include "windowing/layout/MLayoutGrid.h"
@@ -274,6 +275,7 @@ TEST_F(LFOEditorTest, ARefreshAskedOnAnotherThreadRunsOnTheGuiThreadForOpenEdito
   M(0).hostSync.enabled = true;
   M(1).hostSync.enabled = true;
 
+  const uint32_t queued = GetGuiMailbox().GetPendingCount();
   std::thread automation([this] {
     // Twice: the second request joins the first one's post.
     MAdapterEditorServices::Installed()->RefreshModulatorEditors(*adapter, true);
@@ -281,7 +283,7 @@ TEST_F(LFOEditorTest, ARefreshAskedOnAnotherThreadRunsOnTheGuiThreadForOpenEdito
   });
   automation.join();
   EXPECT_TRUE(open.frequencyControl->flags.enabled);
-  EXPECT_EQ(GetGlobalEventProcessor().GetPendingCount(), 1);
+  EXPECT_EQ(GetGuiMailbox().GetPendingCount(), queued + 1);
 
   Deliver();
   EXPECT_FALSE(open.frequencyControl->flags.enabled);

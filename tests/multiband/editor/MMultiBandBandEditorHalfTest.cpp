@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -168,6 +169,28 @@ TEST_F(BandGraphTest, TheItemsFollowTheBandsWithEqualCrossoversPulledApart) {
   plugin->InitBandGraph();
   EXPECT_EQ(Graph().boundaries.GetCount(), 0);
   EXPECT_EQ(Graph().intervals.GetCount(), 1);
+}
+
+// A host's state call on another thread leaves the items, which the GUI
+// thread paints, to the GUI thread's next drain: one rebuild however often
+// it was asked for.
+TEST_F(BandGraphTest, ARebuildAskedForOnAnotherThreadWaitsForTheGuiThreadsDrain) {
+  const int32_t before = Graph().intervals.GetCount();
+  ASSERT_NE(before, 5);
+  int32_t seenThere = -1;
+  std::thread host([&] {
+    Bands().CreateDefaultBands(5, false);
+    plugin->InitBandGraph();
+    plugin->InitBandGraph();
+    seenThere = Graph().intervals.GetCount();
+  });
+  host.join();
+  EXPECT_EQ(seenThere, before);
+  EXPECT_EQ(Graph().intervals.GetCount(), before);
+  const size_t shown = panels.size();
+  Deliver();
+  EXPECT_EQ(Graph().intervals.GetCount(), 5);
+  EXPECT_EQ(panels.size(), shown + 1);  // one rebuild, one panel switch
 }
 
 TEST_F(BandGraphTest, AMutedBandHasNoValueHandleButKeepsItsButtons) {
