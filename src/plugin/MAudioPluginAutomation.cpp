@@ -7,9 +7,10 @@
 // > MMIDIProcessor. No layer replaces the parameter operations
 // (SetParameter, SetParameterIfChanged): all inherit MAudioPlugin's. Paths
 // are under src/. The host layer (host/MHost*.h, no format's types) holds
-// what the formats share; each format adapter (host/vst2, host/vst3) only
-// translates. The other way, the editor's change to the host, is written
-// in plugin/editor/MPluginParameters.h; from the plug-in on it is:
+// what the formats share; each format adapter (host/vst2, host/vst3,
+// host/lv2, and the JACK program's host/jack) only translates. The other
+// way, the editor's change to the host, is written in
+// plugin/editor/MPluginParameters.h; from the plug-in on it is:
 //
 //   The editor's edit: MAudioPlugin::SendAutomation, BeginEdit, EndEdit >
 //   the adapter's MAudioPluginAdapter overrides > MHostEditQueue
@@ -54,7 +55,18 @@
 //     the controller's write came first; while the locks are busy the value
 //     waits in pending_ for the next process call. VST 2.4 has no queues;
 //   - bypass and the MIDI controllers are VST 3 parameters of the adapter
-//     (setParamNormalized keeps them itself); VST 2.4 has neither.
+//     (setParamNormalized keeps them itself); VST 2.4 has neither;
+//   - LV2 (host/lv2/MAudioPluginLV2Adapter.cpp) writes through its control
+//     ports: each block compares them with their last values and takes the
+//     moved ones as VST 3's second delivery does (SetParameterIfChanged
+//     under single tries, in an MProcessingThreadScope); a value its UI
+//     shows from the host (port_event) is a host write in an
+//     MHostWriteScope. Its editor's edits are the UI's port writes inside
+//     ui:touch, on the UI thread only, not MHostEditQueue's: an LV2 host
+//     takes a UI's writes on its UI thread alone. The JACK program
+//     (host/jack) has no host to write or to automate.
+//   Which thread may call what, and how work reaches the GUI thread:
+//   docs/threads.md.
 //   Then, on that thread and taking no further lock:
 //     MAudioPlugin::SetParameter / SetParameterIfChanged
 //       (plugin/MAudioPluginAutomation.cpp): a value that is not finite is

@@ -56,7 +56,9 @@
 //     (host/MHostEditQueue.h, which decides the thread): VST 2.4
 //     audioMasterBeginEdit, audioMasterAutomate, audioMasterEndEdit
 //     (host/vst2); VST 3 the
-//     component handler's beginEdit, performEdit, endEdit (host/vst3). The
+//     component handler's beginEdit, performEdit, endEdit (host/vst3); LV2
+//     the UI's port writes inside ui:touch, on the UI thread only
+//     (host/lv2). The
 //     editor window's timer (plugin/editor/MAudioPluginEditor.cpp, every
 //     50 ms) ends the gestures once the button is up
 //     (EndReleasedEditGestures). The host's echo of the value comes back by
