@@ -24,6 +24,7 @@ packages=(
   lv2-dev  # the LV2 build's headers and the LV2 specifications' bundles
   lilv-utils jalv  # the LV2 bundle's tests: lv2info, lv2apply, jalv under a dummy JACK server
   libjack-jackd2-dev jackd2  # the JACK client (vellisant-jack) and its tests' dummy server
+  pipewire-bin pipewire-jack  # and once more under PipeWire's JACK (pw-jack), on its dummy driver
 )
 # Extra packages the sanitizer or fuzz configurations want.
 if [[ "${VELLISANT_WITH_CLANG:-0}" == 1 ]]; then
