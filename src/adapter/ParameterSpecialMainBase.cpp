@@ -5,6 +5,7 @@
 #include "foundation/threads/MRelaxedAtomic.h"
 #include "plugin/MHostWriteScope.h"
 #include "plugin/MProcessingThreadScope.h"
+#include "plugin/MStateLoadScope.h"
 #include "values/ValueTexts.h"
 
 #include <algorithm>
@@ -587,7 +588,8 @@ bool ParameterSignalGeneratorHarmonicsT<B>::WriteValue(int32_t local, double v) 
   MSignalGenerator& g = *this->object;
   if (double* field = HarmonicsField(g, local)) {
     StoreWhole(*field, kHarmonicsSettings[local].bipolar ? Bipolar(v) : v);
-    MarkChanged(g, true);
+    // A state's load sets the levels too: they are its own.
+    MarkChanged(g, !MStateLoadScope::Active());
   } else {
     if (float* level = HarmonicField(g, local)) {
       g.NoteLevelWrite();
@@ -634,7 +636,17 @@ int32_t ParameterSignalGeneratorHarmonicsT<B>::GetValueSpans(MValueSpan* spans, 
 }
 
 // The state holds the levels (its document, or beside it): an analysis
-// asked for is dropped, one under way publishes none.
+// asked for is dropped, one under way publishes none. Under the lock an
+// analysis publishes under, so that one publishing now has done so before
+// the load reads the levels it compares with the state's.
+template <class B>
+void ParameterSignalGeneratorHarmonicsT<B>::BeforeStateValues() {
+  MSignalGenerator& g = *this->object;
+  MShapeLockGuard guard(g.LockTarget);
+  g.AnalysisPending.store(false, std::memory_order_release);
+  g.NoteLevelWrite();
+}
+
 template <class B>
 void ParameterSignalGeneratorHarmonicsT<B>::AfterStateValues() {
   MSignalGenerator& g = *this->object;

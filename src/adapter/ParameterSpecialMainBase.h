@@ -344,6 +344,7 @@ class ParameterSignalGeneratorHarmonicsT : public MParameterSpecialBlockT<Parame
   double GetValue(int32_t local) override;
   int32_t GetValueSpans(MValueSpan* spans, int32_t room) override;
   void GetHeldByDocument(uint8_t* held) override;
+  void BeforeStateValues() override;
   void AfterStateValues() override;
   void GetValues(double* values) override;
   MString GetName(int32_t local) override;

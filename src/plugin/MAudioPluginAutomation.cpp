@@ -129,6 +129,7 @@
 #include "plugin/MHostWriteScope.h"
 #include "plugin/MLockOrder.h"
 #include "plugin/MProcessingThreadScope.h"
+#include "plugin/MStateLoadScope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -594,6 +595,11 @@ void MAudioPlugin::ApplyStateValues(const std::vector<std::pair<int32_t, double>
   MOrderedLockGuard processingGuard(processingLock, MLockLevel::Processing);
   // Shapes are rebuilt once, by the reinitialisation after the load.
   MHostWriteScope writing;
+  // The state holds what an analysis would derive from the settings it sets
+  // (the levels): none is asked for, and none asked before lands on the
+  // values the rounds below compare and set.
+  MStateLoadScope loading;
+  for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) GetAutomationAdapterAt(b)->BeforeStateValues();
   const std::vector<int32_t> driving = GetDrivingParameters();
   const auto drives = [&](int32_t index) { return std::binary_search(driving.begin(), driving.end(), index); };
   const auto set = [&](const std::pair<int32_t, double>& value) {

@@ -66,6 +66,12 @@ class MAudioPlugin::AutomationAdapter : public MEventTarget {
   // After a state's load set the value: a ramp starts where it is, and a
   // preset trigger's edge has nothing to move from. The base has no ramp.
   virtual void SettleAfterLoad(int32_t local) { (void)local; }
+  // Before a state's load sets its values, under the plug-in's locks: from
+  // here on nothing computed on another thread from settings of before (an
+  // analysis asked for or under way) may land on what the load reads and
+  // sets; one landing now has landed when this returns. The base computes
+  // nothing.
+  virtual void BeforeStateValues() {}
   // After a state's load set its values: the state holds the block's
   // values, so nothing computed from settings of before (an analysis asked
   // for or under way) may replace them. The base computes nothing.

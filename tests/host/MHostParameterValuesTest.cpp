@@ -25,9 +25,11 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -561,6 +563,139 @@ TEST_F(HostParameterValuesTest, AnAnalysisLeftPendingByABusyGeneratorLeavesTheLe
   EXPECT_TRUE(g.RebuildPending(true));
   EXPECT_EQ(instance.plugin->GetParameter(level), 0.0);
   EXPECT_EQ(instance.plugin->GetParameter(phase), 0.0);
+}
+
+namespace {
+
+// A block of one parameter after the plug-in's own that acts inside a
+// state's load: once the load has set its value, the next read of the
+// values (the rounds' last, which find nothing more to set) runs `hook`
+// after every other block was read, before the load ends.
+class LoadHookBlock final : public MAudioPlugin::AutomationAdapter {
+ public:
+  LoadHookBlock() {
+    count = 1;
+    order = std::numeric_limits<int32_t>::max();
+    owned = false;
+  }
+  void SetValue(int32_t, double value01, bool) override {
+    value_ = value01;
+    armed_ = hook != nullptr;
+  }
+  double GetValue(int32_t) override {
+    Fire();
+    return value_;
+  }
+  void GetValues(double* values) override { values[0] = GetValue(0); }
+  MString GetName(int32_t) override { return MString("Load hook"); }
+
+  std::function<void()> hook;
+
+ private:
+  void Fire() {
+    if (!armed_) return;
+    armed_ = false;
+    std::function<void()> run = std::move(hook);
+    hook = nullptr;
+    run();
+  }
+  double value_ = 0.0;
+  bool armed_ = false;
+};
+
+}  // namespace
+
+// An analysis of a generator's harmonics settings asked for before a
+// state's load (taken up by a rebuild, or left pending), or asked for by the
+// load's own write of a setting, publishes none of its levels while the
+// load runs, after the load compared them with the state's: the levels are
+// the state's when the load ends. A setting written afterwards is analysed
+// again.
+TEST_F(HostParameterValuesTest, NoAnalysisPublishesLevelsWhileAStateLoads) {
+  enum class Asked { kUnderWay, kPending, kByTheLoad };
+  const struct {
+    Asked asked;
+    const char* what;
+  } cases[] = {
+      {Asked::kUnderWay, "asked before, under way"},
+      {Asked::kPending, "asked before, pending"},
+      {Asked::kByTheLoad, "asked by the load's write"},
+  };
+  // The load's Harmonicity: bipolar, 0.75.
+  constexpr double kLoadedHarmonicity = 0.875;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadHookBlock hook;
+    Instance instance;
+    const int32_t harmonicity = instance.Index("Band 1 - Shape - Generator - Harmonicity");
+    const int32_t level = instance.Index("Band 1 - Shape - Harmonics - Level 1");
+    const int32_t phase = instance.Index("Band 1 - Shape - Harmonics - Phase 2");
+    int32_t local = 0;
+    auto* block = dynamic_cast<ParameterSignalGeneratorHarmonicsT<ParameterSGBase>*>(
+        instance.plugin->FindAutomationAdapter(harmonicity, local));
+    ASSERT_NE(block, nullptr);
+    MSignalGenerator& g = *block->object;
+    instance.plugin->RegisterAutomationAdapter(&hook);
+    instance.plugin->IndexAutomationAdapters();
+    // The levels the state holds.
+    instance.plugin->SetParameter(level, 0.0, false);
+    instance.plugin->SetParameter(phase, 0.0, false);
+    MSignalGeneratorRebuilder::WaitIdle();
+    std::vector<std::pair<int32_t, double>> state;
+    if (c.asked == Asked::kByTheLoad) {
+      state.emplace_back(harmonicity, kLoadedHarmonicity);
+    } else {
+      g.Harmonics.Harmonicity = 0.25;
+      g.AskAnalysis();
+      g.RecalculatePending = true;
+    }
+    state.emplace_back(hook.firstIndex, 1.0);
+    {
+      // The analysis would move the levels the state holds.
+      MSignalGenerator analysed(g);
+      if (c.asked == Asked::kByTheLoad) analysed.Harmonics.Harmonicity = 2.0 * kLoadedHarmonicity - 1.0;
+      analysed.AnalyzeCustomSample();
+      ASSERT_NE(analysed.Harmonics.Magnitudes[0], 0.0f);
+    }
+
+    MSynchronizer* own = g.LockTarget;
+    GateLock gate(*own);
+    std::thread rebuild;
+    if (c.asked == Asked::kUnderWay) {
+      // Taken up by a rebuild, held where it publishes until the load has
+      // read the levels.
+      g.LockTarget = &gate;
+      rebuild = std::thread([&] {
+        gate.Gate(std::this_thread::get_id());
+        (void)g.RebuildPending(true);
+      });
+      ASSERT_TRUE(gate.WaitReached());
+      hook.hook = [&] {
+        gate.Open();
+        rebuild.join();
+      };
+    } else {
+      // Rebuilt here, or by the worker the load's write woke.
+      hook.hook = [&] {
+        (void)g.RebuildPending(true);
+        MSignalGeneratorRebuilder::WaitIdle();
+      };
+    }
+    instance.plugin->ApplyStateValues(state);
+    EXPECT_EQ(hook.hook, nullptr) << "the hook ran inside the load";
+    if (rebuild.joinable()) {
+      gate.Open();
+      rebuild.join();
+    }
+    MSignalGeneratorRebuilder::WaitIdle();
+    g.LockTarget = own;
+    EXPECT_EQ(instance.plugin->GetParameter(level), 0.0);
+    EXPECT_EQ(instance.plugin->GetParameter(phase), 0.0);
+
+    instance.plugin->SetParameter(harmonicity, 0.375, false);
+    MSignalGeneratorRebuilder::WaitIdle();
+    EXPECT_NE(instance.plugin->GetParameter(level), 0.0) << "a later setting's analysis";
+  }
 }
 
 namespace {

@@ -299,6 +299,7 @@ bool MSignalGenerator::HasNothingPending() const noexcept {
 }
 
 void MSignalGenerator::RepeatLoad() {
+  if (Mode == kModeHarmonics) NoteLevelWrite();
   if (Mode == kModeNormal && IsSet(Smoothness))
     SmoothingKernel.SetWidth(std::clamp(Smoothness, 0.0, 1.0) * kMaxSmoothingHalfWidth);
 }

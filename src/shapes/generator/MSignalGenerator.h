@@ -269,7 +269,8 @@ class MSignalGenerator {
   bool HasNothingPending() const noexcept;
   // Under LockTarget: what a load that changes no setting still does to a
   // generator with nothing pending: its rebuild would set the smoothing
-  // kernel's width.
+  // kernel's width. A load of the Harmonics mode writes the levels, to what
+  // they hold: an analysis under way publishes none over them.
   void RepeatLoad();
 
   // The settings a load reads or derives from what it reads, recorded bit

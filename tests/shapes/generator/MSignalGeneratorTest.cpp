@@ -6,10 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -589,6 +591,81 @@ TEST(MSignalGenerator, RebuildPendingTriesOrWaitsAndKeepsTheNewerTable) {
   MSignalGeneratorRebuilder::WaitIdle();
   g.RecalculateIfNeeded();
   EXPECT_TRUE(SameTables(g.GetPlayedTable(), loaded.GetWaveTable()));
+}
+
+namespace {
+
+// A generator lock that holds one thread at its second take (where a
+// rebuild publishes what it built) until opened.
+class PublishGate final : public MSynchronizer {
+ public:
+  explicit PublishGate(MSynchronizer& inner) : inner_(inner) {}
+  int32_t Lock(int32_t timeout) override {
+    if (std::this_thread::get_id() == gated_.load()) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (++takes_ == 2) {
+        reached_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(30), [&] { return open_; });
+      }
+    }
+    return inner_.Lock(timeout);
+  }
+  void Unlock() override { inner_.Unlock(); }
+  void Gate(std::thread::id id) { gated_ = id; }
+  bool WaitReached() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return reached_; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  MSynchronizer& inner_;
+  std::atomic<std::thread::id> gated_{};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int32_t takes_ = 0;
+  bool reached_ = false;
+  bool open_ = false;
+};
+
+}  // namespace
+
+// A load of the Harmonics mode that changes no setting still sets the
+// levels: an analysis under way when it came publishes none over them.
+TEST(MSignalGenerator, ARepeatedLoadOfTheHarmonicsModeKeepsItsLevelsFromAnAnalysisUnderWay) {
+  MSignalGenerator g;
+  g.Mode = MSignalGenerator::kModeHarmonics;
+  g.Harmonics.Magnitudes[0] = 0.5f;
+  g.Harmonics.Harmonicity = 0.25;
+  {
+    // The analysis would move the level.
+    MSignalGenerator analysed(g);
+    analysed.AnalyzeCustomSample();
+    ASSERT_NE(analysed.Harmonics.Magnitudes[0], 0.5f);
+  }
+  g.AskAnalysis();
+  g.RecalculatePending = true;
+  MSynchronizer* own = g.LockTarget;
+  PublishGate gate(*own);
+  g.LockTarget = &gate;
+  std::thread rebuild([&] {
+    gate.Gate(std::this_thread::get_id());
+    (void)g.RebuildPending(true);
+  });
+  ASSERT_TRUE(gate.WaitReached());
+  {
+    MLockGuard guard(g.LockTarget);
+    g.RepeatLoad();
+  }
+  gate.Open();
+  rebuild.join();
+  g.LockTarget = own;
+  EXPECT_EQ(g.Harmonics.Magnitudes[0], 0.5f);
 }
 
 TEST(MSignalGenerator, CopiesAreDeepAndKeepTheirOwnLock) {
