@@ -31,6 +31,7 @@
 #include "plugin/MPluginCallArgs.h"
 #include "plugin/MPluginSystem.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -263,8 +264,9 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   MObject* bandPanels_[kMaxBands] = {};
   MEffectWrapperTable bandWrappers_[kMaxBands];
   // What the last host document saved or loaded held, as the settings
-  // file's bits (MultiBandDocument); every one before the first.
-  uint32_t documentHolds_ = ~0u;
+  // file's bits (MultiBandDocument); every one before the first. Atomic:
+  // a load writes it while a save on another thread reads it.
+  std::atomic<uint32_t> documentHolds_{~0u};
   // What each block is to the document, for the layout it was learnt for.
   std::vector<uint8_t> documentRoles_;
   uint32_t documentRolesLayout_ = ~0u;

@@ -497,7 +497,8 @@ void MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings(MXMLStoreCon
       const uint32_t effects = StoreBandEffects(*this, context, bands_, bandEffects_, written);
       locks.HoldBlocks();
       StoreStandardSettings(context);
-      if (loading || context.hostState) documentHolds_ = levels | (effects << MultiBandDocument::kBands);
+      if (loading || context.hostState)
+        documentHolds_.store(levels | (effects << MultiBandDocument::kBands), std::memory_order_release);
 
       if (loading) {
         restartInterpolation = true;
@@ -555,7 +556,7 @@ void MAudioEffectPluginToAudioPluginMultiBandAdapter::GetParametersHeldByDocumen
           if (block->blockPrefix == prefixes[b]) role = uint8_t(kEffect | (MultiBandDocument::kBands + b));
       }
     }
-    const uint32_t holds = documentHolds_;
+    const uint32_t holds = documentHolds_.load(std::memory_order_acquire);
     const int32_t n = int32_t(held.size());
     for (int32_t k = 0; k < GetAutomationAdapterCount(); ++k) {
       const uint8_t role = documentRoles_[size_t(k)];
