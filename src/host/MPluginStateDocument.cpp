@@ -3,6 +3,7 @@
 #include "foundation/MException.h"
 #include "host/MHostParameterValues.h"
 #include "plugin/MAudioPlugin.h"
+#include "plugin/MLockOrder.h"
 #include "streams/MMemoryStream.h"
 #include "streams/xml/MXMLBoundedLoad.h"
 #include "streams/xml/MXMLItem.h"
@@ -97,7 +98,12 @@ void LoadBack(MAudioPlugin& plugin, MXMLItem& previous) {
 void SaveStateDocument(MAudioPlugin& plugin, MMemoryStream& out, const MHostParameterValues* hostValues) {
   MXMLItem root(MString("settings"));
   StoreInto(plugin, root, kSave, true, hostValues != nullptr);
-  if (hostValues != nullptr) hostValues->Save(plugin, root);
+  if (hostValues != nullptr) {
+    // The values are read record by record: a load on another thread (a
+    // program change's slot switch) rewrites them under the editor lock.
+    MOrderedLockGuard guard(plugin.editorLock, MLockLevel::Editor);
+    hostValues->Save(plugin, root);
+  }
   if (out.GetSize() != 0) {
     root.SaveCompressed(out, MString("utf-8"));
     return;
