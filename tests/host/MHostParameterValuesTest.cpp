@@ -62,6 +62,13 @@ struct Instance {
     EXPECT_GE(index, 0) << name;
     return index;
   }
+  // The generator of a harmonics setting's block; null for another block.
+  MSignalGenerator* HarmonicsGenerator(int32_t index) {
+    int32_t local = 0;
+    auto* block =
+        dynamic_cast<ParameterSignalGeneratorHarmonicsT<ParameterSGBase>*>(plugin->FindAutomationAdapter(index, local));
+    return block != nullptr ? block->object : nullptr;
+  }
   std::vector<double> Values() {
     std::vector<double> all(size_t(plugin->GetParameterCount()));
     for (size_t i = 0; i < all.size(); ++i) all[i] = plugin->GetParameter(int32_t(i));
@@ -483,11 +490,9 @@ TEST_F(HostParameterValuesTest, AnAnalysisUnderWayLeavesTheLevelsAHostOrALoadSet
     const int32_t harmonicity = instance.Index("Band 1 - Shape - Generator - Harmonicity");
     const int32_t level = instance.Index("Band 1 - Shape - Harmonics - Level 3");
     const int32_t phase = instance.Index("Band 1 - Shape - Harmonics - Phase 2");
-    int32_t local = 0;
-    auto* block = dynamic_cast<ParameterSignalGeneratorHarmonicsT<ParameterSGBase>*>(
-        instance.plugin->FindAutomationAdapter(harmonicity, local));
-    ASSERT_NE(block, nullptr);
-    MSignalGenerator& g = *block->object;
+    MSignalGenerator* generator = instance.HarmonicsGenerator(harmonicity);
+    ASSERT_NE(generator, nullptr);
+    MSignalGenerator& g = *generator;
     // The levels the host restores, and a state that holds them.
     instance.plugin->SetParameter(level, 0.0, false);
     instance.plugin->SetParameter(phase, 0.0, false);
@@ -531,11 +536,9 @@ TEST_F(HostParameterValuesTest, AnAnalysisLeftPendingByABusyGeneratorLeavesTheLe
   const int32_t harmonicity = instance.Index("Band 1 - Shape - Generator - Harmonicity");
   const int32_t level = instance.Index("Band 1 - Shape - Harmonics - Level 3");
   const int32_t phase = instance.Index("Band 1 - Shape - Harmonics - Phase 2");
-  int32_t local = 0;
-  auto* block = dynamic_cast<ParameterSignalGeneratorHarmonicsT<ParameterSGBase>*>(
-      instance.plugin->FindAutomationAdapter(harmonicity, local));
-  ASSERT_NE(block, nullptr);
-  MSignalGenerator& g = *block->object;
+  MSignalGenerator* generator = instance.HarmonicsGenerator(harmonicity);
+  ASSERT_NE(generator, nullptr);
+  MSignalGenerator& g = *generator;
   MSignalGeneratorRebuilder::WaitIdle();
 
   MSynchronizer* own = g.LockTarget;
@@ -630,11 +633,9 @@ TEST_F(HostParameterValuesTest, NoAnalysisPublishesLevelsWhileAStateLoads) {
     const int32_t harmonicity = instance.Index("Band 1 - Shape - Generator - Harmonicity");
     const int32_t level = instance.Index("Band 1 - Shape - Harmonics - Level 1");
     const int32_t phase = instance.Index("Band 1 - Shape - Harmonics - Phase 2");
-    int32_t local = 0;
-    auto* block = dynamic_cast<ParameterSignalGeneratorHarmonicsT<ParameterSGBase>*>(
-        instance.plugin->FindAutomationAdapter(harmonicity, local));
-    ASSERT_NE(block, nullptr);
-    MSignalGenerator& g = *block->object;
+    MSignalGenerator* generator = instance.HarmonicsGenerator(harmonicity);
+    ASSERT_NE(generator, nullptr);
+    MSignalGenerator& g = *generator;
     instance.plugin->RegisterAutomationAdapter(&hook);
     instance.plugin->IndexAutomationAdapters();
     // The levels the state holds.

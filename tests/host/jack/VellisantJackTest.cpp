@@ -9,6 +9,7 @@
 #include "host/jack/JackTestRig.h"
 #include "host/jack/MHostJackStateFile.h"
 #include "multiband/MLinearPhaseCrossover.h"
+#include "support/StateChunks.h"
 #include "support/TempHome.h"
 #include "support/Unavailable.h"
 
@@ -24,7 +25,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include <zlib.h>
 
 namespace {
 
@@ -303,33 +303,6 @@ TEST_F(VellisantJackTest, TheStateSavedOnSigtermLoadsAtTheNextStart) {
   EXPECT_EQ(FileBytes(statePath), changed);
 }
 
-std::string Inflate(const std::vector<uint8_t>& packed) {
-  std::string text;
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return text;
-  z.next_in = const_cast<Bytef*>(packed.data());
-  z.avail_in = uInt(packed.size());
-  char piece[16384];
-  int result = Z_OK;
-  while (result == Z_OK) {
-    z.next_out = reinterpret_cast<Bytef*>(piece);
-    z.avail_out = sizeof piece;
-    result = inflate(&z, Z_NO_FLUSH);
-    text.append(piece, sizeof piece - z.avail_out);
-  }
-  inflateEnd(&z);
-  return result == Z_STREAM_END ? text : std::string();
-}
-
-std::vector<uint8_t> Deflate(const std::string& text) {
-  uLongf size = compressBound(uLong(text.size()));
-  std::vector<uint8_t> packed(size);
-  if (compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(text.data()), uLong(text.size()), 9) != Z_OK)
-    return {};
-  packed.resize(size);
-  return packed;
-}
-
 jack_latency_range_t RangeOf(jack_client_t* client, const std::string& port, jack_latency_callback_mode_t mode) {
   jack_latency_range_t range{~0u, ~0u};
   if (jack_port_t* p = jack_port_by_name(client, port.c_str())) jack_port_get_latency_range(p, mode, &range);
@@ -347,14 +320,14 @@ TEST_F(VellisantJackTest, ThePortsAnnounceThePluginsLatencyAndFollowItsChanges) 
   std::vector<uint8_t> document;
   std::string why;
   ASSERT_EQ(MHostJackStateFile::Load(statePath, document, why), MHostJackStateFile::Read::kLoaded) << why;
-  std::string text = Inflate(document);
+  std::string text = InflateChunk(document);
   const std::size_t slot = text.find("<Preset1 ");
   const std::string off = " LinearPhaseCrossover=\"0\"";
   const std::size_t at = text.find(off, slot);
   ASSERT_NE(slot, std::string::npos) << text.substr(0, 400);
   ASSERT_LT(at, text.find('>', slot)) << "the second slot's element holds no crossover setting";
   text.replace(at, off.size(), " LinearPhaseCrossover=\"1\"");
-  const std::vector<uint8_t> changed = Deflate(text);
+  const std::vector<uint8_t> changed = DeflateChunk(text);
   WriteBytes(statePath, MHostJackStateFile::Encode(changed.data(), changed.size()));
 
   ASSERT_NO_FATAL_FAILURE(StartProgram(true));
