@@ -21,7 +21,7 @@ packages=(
   openbox  # and once more under a window manager, as on a desktop
   libxtst-dev  # the controls' and dialogs' X11 tests drive the pointer and keyboard through XTest
   sox  # the render tool's tests read its output files with a second reader
-  lv2-dev  # the LV2 build's headers and the LV2 specifications' bundles
+  lv2-dev  # the LV2 build's headers, and the bundles of LV2's vocabularies that lv2lint reads
   lilv-utils jalv  # the LV2 bundle's tests: lv2info, lv2apply, jalv under a dummy JACK server
   libjack-jackd2-dev jackd2  # the JACK client (vellisant-jack) and its tests' dummy server
   pipewire-bin pipewire-jack  # and once more under PipeWire's JACK (pw-jack), on its dummy driver

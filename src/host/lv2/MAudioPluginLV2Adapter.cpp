@@ -195,9 +195,7 @@ MAudioPluginLV2Adapter::MAudioPluginLV2Adapter(std::unique_ptr<MAudioPlugin> plu
   }
   parameterPorts_.resize(size_t(n));
   for (int32_t i = 0; i < n; ++i) parameterPorts_[size_t(i)] = &freshPortValues_[size_t(i)];
-  pendingValues_.assign(size_t(n), 0.0);
-  pendingSet_.assign(size_t(n), 0);
-  pendingList_.reserve(size_t(n));
+  pending_.Resize(size_t(n));
 
   transport_.Reset();
   p.SetChannels(2, 2);
@@ -289,18 +287,14 @@ void MAudioPluginLV2Adapter::ReadControlPorts() noexcept {
       // A value that is not a number is no value: the last one stays.
       if (std::isnan(normalised)) continue;
       last[i].store(value, std::memory_order_relaxed);
-      pendingValues_[size_t(i)] = normalised;
-      if (pendingSet_[size_t(i)] == 0) {
-        pendingSet_[size_t(i)] = 1;
-        pendingList_.push_back(i);
-      }
+      pending_.Put(i, normalised);
     }
   }
   if (enabledPort_ != nullptr && *enabledPort_ != lastEnabled_ && std::isfinite(*enabledPort_)) [[unlikely]] {
     lastEnabled_ = *enabledPort_;
     plugin_->bypassed = !(lastEnabled_ > 0.5f);
   }
-  if (!pendingList_.empty()) [[unlikely]]
+  if (!pending_.IsEmpty()) [[unlikely]]
     ApplyChangedParameters();
 }
 
@@ -311,12 +305,10 @@ void MAudioPluginLV2Adapter::ApplyChangedParameters() noexcept {
   MTryLockGuard pluginLock(&p.pluginLock);
   MTryLockGuard processingLock(pluginLock.Held() ? &p.processingLock : nullptr);
   if (!pluginLock.Held() || !processingLock.Held()) return;
-  for (const int32_t index : pendingList_) {
-    pendingSet_[size_t(index)] = 0;
+  pending_.Drain([&](int32_t index, double value) {
     CallGuarded("MAudioPluginLV2Adapter::ApplyChangedParameters",
-                [&] { p.SetParameterIfChanged(index, pendingValues_[size_t(index)], false); });
-  }
-  pendingList_.clear();
+                [&] { p.SetParameterIfChanged(index, value, false); });
+  });
 }
 
 void MAudioPluginLV2Adapter::ReadEvents(const LV2_Atom_Sequence* events, bool startOnly) noexcept {

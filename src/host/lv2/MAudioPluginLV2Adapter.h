@@ -23,6 +23,7 @@
 #include "host/MHostParameterTable.h"
 #include "host/MHostParameterValues.h"
 #include "host/MHostTransport.h"
+#include "host/MHostValueTable.h"
 #include "host/lv2/MLV2EditorInterface.h"
 #include "host/lv2/MLV2PortTable.h"
 #include "plugin/MAudioPlugin.h"
@@ -163,14 +164,12 @@ class MAudioPluginLV2Adapter final : public MAudioPluginAdapter {
 
   // By parameter: the host's port (a fresh value until connected), the
   // port value of the last block (read by the UI thread too), and the
-  // steps. The values that moved wait in changed_ until they are applied.
+  // steps. The values that moved wait in pending_ until they are applied.
   std::vector<const float*> parameterPorts_;
   std::vector<float> freshPortValues_;
   std::unique_ptr<std::atomic<float>[]> lastPortValues_;
   std::vector<int32_t> steps_;
-  std::vector<double> pendingValues_;
-  std::vector<uint8_t> pendingSet_;
-  std::vector<int32_t> pendingList_;
+  MHostValueTable pending_;
 
   const float* audioPorts_[6] = {};
   const LV2_Atom_Sequence* eventsIn_ = nullptr;

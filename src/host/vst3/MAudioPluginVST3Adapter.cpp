@@ -298,22 +298,6 @@ MAudioPluginVST3Adapter::ParamID MAudioPluginVST3Adapter::IDAt(int32 index) cons
   return kFirstControllerID + ParamID(index - n - 1);
 }
 
-void MAudioPluginVST3Adapter::ValueTable::Resize(size_t n) {
-  values.assign(n, 0.0);
-  set.assign(n, 0);
-  list.clear();
-  list.reserve(n);
-}
-
-void MAudioPluginVST3Adapter::ValueTable::Put(int32 index, ParamValue value) noexcept {
-  if (index < 0 || size_t(index) >= values.size()) return;
-  values[size_t(index)] = value;
-  if (set[size_t(index)] == 0) {
-    set[size_t(index)] = 1;
-    list.push_back(index);  // within the reserved room: never allocates
-  }
-}
-
 // --- IComponent ---------------------------------------------------------------
 
 vst3::tresult MAudioPluginVST3Adapter::getControllerClassId(TUID) { return kResultFalse; }
@@ -507,13 +491,7 @@ void MAudioPluginVST3Adapter::ApplyParameterChanges(vst3::IParameterChanges* cha
   MTryLockGuard pluginLock(&p.pluginLock);
   MTryLockGuard processingLock(pluginLock.Held() ? &p.processingLock : nullptr);
   const bool held = pluginLock.Held() && processingLock.Held();
-  if (held && !pending_.list.empty()) {
-    for (int32 index : pending_.list) {
-      pending_.set[size_t(index)] = 0;
-      ApplyParameterChange(IDAt(index), pending_.values[size_t(index)]);
-    }
-    pending_.list.clear();
-  }
+  if (held) pending_.Drain([&](int32_t index, double value) { ApplyParameterChange(IDAt(index), value); });
   if (changes == nullptr) return;
   const int32 count = changes->getParameterCount();
   for (int32 i = 0; i < count; ++i) {
@@ -630,17 +608,14 @@ void MAudioPluginVST3Adapter::FlushOutgoing(vst3::ProcessData& data) {
     }
   }
   // Without an output list the values wait for the next block.
-  if (data.outputParameterChanges != nullptr && !outgoingValues_.list.empty()) {
-    for (int32 index : outgoingValues_.list) {
-      outgoingValues_.set[size_t(index)] = 0;
+  if (data.outputParameterChanges != nullptr) {
+    outgoingValues_.Drain([&](int32_t index, double value) {
       int32 queueIndex = 0;
-      const ParamID id = IDAt(index);
-      if (vst3::IParamValueQueue* queue = data.outputParameterChanges->addParameterData(id, queueIndex)) {
+      if (vst3::IParamValueQueue* queue = data.outputParameterChanges->addParameterData(IDAt(index), queueIndex)) {
         int32 pointIndex = 0;
-        queue->addPoint(0, outgoingValues_.values[size_t(index)], pointIndex);
+        queue->addPoint(0, value, pointIndex);
       }
-    }
-    outgoingValues_.list.clear();
+    });
   }
 }
 

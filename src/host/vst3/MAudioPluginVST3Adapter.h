@@ -18,6 +18,7 @@
 #include "host/MHostParameterTable.h"
 #include "host/MHostParameterValues.h"
 #include "host/MHostTransport.h"
+#include "host/MHostValueTable.h"
 #include "platform/vst3/vst3_abi.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MAudioPluginAdapter.h"
@@ -268,15 +269,8 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   // Audio thread only, sized by initialize: the latest value per parameter
   // that met a busy lock (applied at the next block), and the values the
   // processing side sent (handed out with the block's output changes).
-  struct ValueTable {
-    std::vector<ParamValue> values;
-    std::vector<uint8_t> set;
-    std::vector<int32> list;  // indices set, in order of arrival
-    void Resize(size_t n);
-    void Put(int32 index, ParamValue value) noexcept;
-  };
-  ValueTable pending_;
-  ValueTable outgoingValues_;
+  MHostValueTable pending_;
+  MHostValueTable outgoingValues_;
 
   // The notes the plug-in sends, and what FlushOutgoing takes of them.
   MHostMIDI midi_{kOutgoingEventCapacity};
