@@ -14,6 +14,9 @@
 #include <cstring>
 #include <jack/midiport.h>
 #include <limits>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -41,7 +44,47 @@ void SetRange(jack_port_t* port, jack_latency_callback_mode_t mode, jack_latency
   jack_port_set_latency_range(port, mode, &range);
 }
 
+// libjack's own messages go to the error output, as its default does,
+// except while this thread opens a client: a missing server is said once,
+// in the program's words, not in three to five lines of the library's.
+thread_local bool tQuietJack = false;
+
+void JackMessage(const char* message) {
+  if (!tQuietJack) std::fprintf(stderr, "%s\n", message);
+}
+
+struct QuietJack {
+  QuietJack() {
+    static const bool installed = [] {
+      jack_set_error_function(&JackMessage);
+      jack_set_info_function(&JackMessage);
+      return true;
+    }();
+    (void)installed;
+    tQuietJack = true;
+  }
+  ~QuietJack() { tQuietJack = false; }
+  QuietJack(const QuietJack&) = delete;
+  QuietJack& operator=(const QuietJack&) = delete;
+};
+
+// PipeWire's JACK library names itself in its version.
+bool UnderPipeWire() {
+  const char* version = jack_get_version_string();
+  return version != nullptr && std::strstr(version, "PipeWire") != nullptr;
+}
+
+// The longest wait between two probes of a server that answers but runs
+// no period.
+constexpr std::chrono::milliseconds kLongestProbeInterval{16000};
+
 }  // namespace
+
+// What a probe found: kWaiting until its client answered.
+struct MHostJackClient::Probe {
+  enum : int { kWaiting, kKnown, kGone };
+  std::atomic<int> answer{kWaiting};
+};
 
 MPluginInstanceCount& GetJackInstanceCount() noexcept { return gJackInstances; }
 
@@ -102,14 +145,18 @@ MHostJackClient::~MHostJackClient() {
 
 bool MHostJackClient::Open(const std::string& name, std::string& error) {
   jack_status_t status{};
-  client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
+  {
+    const QuietJack quiet;
+    client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
+  }
   if (client_ == nullptr) {
     char code[32];
     std::snprintf(code, sizeof code, " (JACK status 0x%x)", unsigned(status));
-    error =
-        std::string((status & JackServerFailed) != 0 ? "no JACK server is running (start jackd, or run under pw-jack)"
-                                                     : "the JACK server refused the client") +
-        code;
+    const char* none = UnderPipeWire()
+                           ? "no PipeWire server answers PipeWire's JACK library (start pipewire, or run without "
+                             "pw-jack under jackd)"
+                           : "no JACK server is running (start jackd, or run under pw-jack)";
+    error = std::string((status & JackServerFailed) != 0 ? none : "the JACK server refused the client") + code;
     return false;
   }
   for (int32_t i = 0; i < kAudioInputs; ++i)
@@ -132,6 +179,9 @@ bool MHostJackClient::Open(const std::string& name, std::string& error) {
   jack_set_xrun_callback(client_, &XrunThunk, this);
   jack_set_freewheel_callback(client_, &FreewheelThunk, this);
   jack_on_info_shutdown(client_, &ShutdownThunk, this);
+  // jackd calls the one above alone when both are set; PipeWire's JACK
+  // calls only this one when its server goes.
+  jack_on_shutdown(client_, &PlainShutdownThunk, this);
   Prepare(double(jack_get_sample_rate(client_)), jack_get_buffer_size(client_));
   return true;
 }
@@ -146,11 +196,15 @@ bool MHostJackClient::Activate(std::string& error) {
     error = "the JACK server did not activate the client";
     return false;
   }
+  active_ = true;
+  watchedPeriods_ = periods_.load(std::memory_order_relaxed);
+  lastAdvance_ = std::chrono::steady_clock::now();
   return true;
 }
 
 void MHostJackClient::Deactivate() {
   if (client_ == nullptr || ServerGone()) return;
+  active_ = false;
   jack_deactivate(client_);
   // No block runs any more: what the last ones recorded is done here, on
   // this thread, as an offline host does it before its next block.
@@ -180,7 +234,59 @@ bool MHostJackClient::ConnectSystemPorts(std::string& error) {
 bool MHostJackClient::Service() {
   if (ServerGone()) return false;
   if (latencyChanged_.exchange(false, std::memory_order_acq_rel)) jack_recompute_total_latencies(client_);
-  return true;
+  WatchPeriods();
+  return !ServerGone();
+}
+
+void MHostJackClient::WatchPeriods() {
+  const auto now = std::chrono::steady_clock::now();
+  const uint64_t periods = periods_.load(std::memory_order_relaxed);
+  // Freewheeling, the server runs the client as fast as it likes or not at
+  // all; inactive, not at all.
+  if (!active_ || periods != watchedPeriods_ || freewheeling_.load(std::memory_order_acquire)) {
+    watchedPeriods_ = periods;
+    lastAdvance_ = now;
+    probeAfter_ = kSilenceBeforeProbe;
+    probe_.reset();
+    return;
+  }
+  if (probe_ != nullptr) {
+    const int answer = probe_->answer.load(std::memory_order_acquire);
+    if (answer == Probe::kWaiting) return;
+    probe_.reset();
+    if (answer == Probe::kGone) {
+      MarkServerGone("no period for over a second, and no server knows this client any more");
+      return;
+    }
+    // A server that knows the client but runs no period: asked again
+    // later, less and less often.
+    lastAdvance_ = now;
+    probeAfter_ = std::min(probeAfter_ * 2, kLongestProbeInterval);
+    return;
+  }
+  if (now - lastAdvance_ < probeAfter_) return;
+  // A client of its own asks the server for this client's port: no server
+  // (or one started anew, which never knew it) means this one is gone. The
+  // open may wait on a server that hangs, so it runs on a thread of its
+  // own, which the program leaves behind if it never returns.
+  auto probe = std::make_shared<Probe>();
+  const std::string port = GetName() + ":" + kOutputNames[0];
+  try {
+    std::thread([probe, port] {
+      jack_status_t status{};
+      jack_client_t* asker = nullptr;
+      {
+        const QuietJack quiet;
+        asker = jack_client_open("vellisant-check", JackNoStartServer, &status);
+      }
+      const bool known = asker != nullptr && jack_port_by_name(asker, port.c_str()) != nullptr;
+      if (asker != nullptr) jack_client_close(asker);
+      probe->answer.store(known ? Probe::kKnown : Probe::kGone, std::memory_order_release);
+    }).detach();
+    probe_ = std::move(probe);
+  } catch (const std::system_error&) {
+    lastAdvance_ = now;  // no thread now: another try later
+  }
 }
 
 MHostJackClient::Timing MHostJackClient::GetTiming() const noexcept {
@@ -281,10 +387,18 @@ void MHostJackClient::FreewheelThunk(int starting, void* self) {
 }
 
 void MHostJackClient::ShutdownThunk(jack_status_t, const char* reason, void* self) {
-  auto& client = *static_cast<MHostJackClient*>(self);
-  client.shutdownReason_ = reason != nullptr ? reason : "";
-  client.ready_.store(false, std::memory_order_release);
-  client.serverGone_.store(true, std::memory_order_release);
+  static_cast<MHostJackClient*>(self)->MarkServerGone(reason);
+}
+
+void MHostJackClient::PlainShutdownThunk(void* self) { static_cast<MHostJackClient*>(self)->MarkServerGone(nullptr); }
+
+void MHostJackClient::MarkServerGone(const char* reason) {
+  ready_.store(false, std::memory_order_release);
+  // The first to tell writes the reason and raises the flag; a second
+  // callback finds it taken.
+  if (reasonWritten_.exchange(true, std::memory_order_acq_rel)) return;
+  shutdownReason_ = reason != nullptr ? reason : "";
+  serverGone_.store(true, std::memory_order_release);
 }
 
 // --- process thread: no allocation, no waiting ------------------------------------

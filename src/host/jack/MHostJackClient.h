@@ -21,6 +21,7 @@
 #include "plugin/MAudioPluginAdapter.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <jack/jack.h>
@@ -70,8 +71,13 @@ class MHostJackClient final : public MAudioPluginAdapter {
   // first two playback ports; false, with why, when one is missing or fails.
   bool ConnectSystemPorts(std::string& error);
   // What the callbacks flagged: the latency recomputed when it changed.
-  // Answers false once the server has gone.
+  // Answers false once the server has gone: its shutdown callback said so,
+  // or, while active and not freewheeling, no period came for
+  // kSilenceBeforeProbe and a client of its own, opened to ask, finds no
+  // server or none of this client's ports in it (a server that ended
+  // without telling its clients).
   bool Service();
+  static constexpr std::chrono::milliseconds kSilenceBeforeProbe{1000};
   bool ServerGone() const noexcept { return serverGone_.load(std::memory_order_acquire); }
   const std::string& GetShutdownReason() const noexcept { return shutdownReason_; }
   // Counted by JACK's xrun callback.
@@ -124,6 +130,11 @@ class MHostJackClient final : public MAudioPluginAdapter {
   static int XrunThunk(void* self);
   static void FreewheelThunk(int starting, void* self);
   static void ShutdownThunk(jack_status_t code, const char* reason, void* self);
+  // The shutdown callback without a reason: the one PipeWire's JACK calls.
+  static void PlainShutdownThunk(void* self);
+  void MarkServerGone(const char* reason);
+  // Main thread: the watch on the periods (Service).
+  void WatchPeriods();
 
   // Notification thread (and main thread before activation): the plug-in
   // prepared for `rate` and `frames`, the output silent meanwhile.
@@ -158,6 +169,16 @@ class MHostJackClient final : public MAudioPluginAdapter {
   std::atomic<uint64_t> xruns_{0};
   std::atomic<bool> serverGone_{false};
   std::string shutdownReason_;  // written before serverGone_ is raised
+  std::atomic<bool> reasonWritten_{false};
+
+  // The watch on the periods, main thread only. A probe runs on a thread
+  // of its own, as a server that hangs may never answer it.
+  struct Probe;
+  bool active_ = false;
+  uint64_t watchedPeriods_ = 0;
+  std::chrono::steady_clock::time_point lastAdvance_{};
+  std::chrono::milliseconds probeAfter_ = kSilenceBeforeProbe;
+  std::shared_ptr<Probe> probe_;
 
   MHostTransport transport_;
   MHostMIDI midi_{kOutgoingMIDICapacity};

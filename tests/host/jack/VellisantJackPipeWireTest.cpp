@@ -8,6 +8,7 @@
 #include "support/TempHome.h"
 #include "support/Unavailable.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -83,6 +84,72 @@ TEST_F(VellisantJackPipeWireTest, RunsUnderPwJackAndSavesItsStateAtSigterm) {
   std::vector<uint8_t> document;
   std::string why;
   EXPECT_EQ(MHostJackStateFile::Load(state, document, why), MHostJackStateFile::Read::kLoaded) << why;
+}
+
+// PipeWire killed under it: PipeWire's JACK tells no reason and keeps the
+// client's calls answering from what it knew, yet the program says the
+// server has gone, saves the state and ends with status 1 within 2 s, as
+// under jackd.
+TEST_F(VellisantJackPipeWireTest, WhenPipeWireIsKilledItEndsWithOneWithinTwoSecondsWithTheStateSaved) {
+  const std::string state = Home() + "/pw.state";
+  const std::string log = Home() + "/vellisant-jack.log";
+  ASSERT_TRUE(program.Start({"pw-jack", VELLISANT_JACK_FILE, "--name", "vlpw", "--state", state, "--no-editor"},
+                            {"XDG_RUNTIME_DIR=" + runtime, "ASAN_OPTIONS=detect_leaks=0"}, log));
+  ASSERT_TRUE(WaitForText(log, "vellisant-jack: running as vlpw")) << ReadText(log);
+  std::this_thread::sleep_for(200ms);
+  pipewire.Signal(SIGKILL);
+  const auto killed = std::chrono::steady_clock::now();
+  int status = 0;
+  const bool ended = program.Wait(2s, status);
+  const auto took = std::chrono::steady_clock::now() - killed;
+  ASSERT_TRUE(ended) << "still running 2 s after PipeWire's end\n" << ReadText(log);
+  EXPECT_EQ(status, 1) << ReadText(log);
+  EXPECT_LE(took, 2s);
+  const std::string text = ReadText(log);
+  EXPECT_NE(text.find("vellisant-jack: the JACK server has gone"), std::string::npos) << text;
+  EXPECT_NE(text.find("state saved to " + state), std::string::npos) << text;
+  std::vector<uint8_t> document;
+  std::string why;
+  EXPECT_EQ(MHostJackStateFile::Load(state, document, why), MHostJackStateFile::Read::kLoaded) << why;
+}
+
+// Without a server it says so in one line of its own, nothing of the
+// library's before it, and under pw-jack it asks for PipeWire, not for the
+// pw-jack it already runs under.
+TEST_F(VellisantJackPipeWireTest, WithoutAServerItSaysWhichOneInALineOfItsOwn) {
+  const std::string empty = Home() + "/no-server";
+  std::filesystem::create_directories(empty);
+  ::chmod(empty.c_str(), 0700);
+  const struct {
+    const char* what;
+    std::vector<std::string> argv;
+    std::vector<std::string> environment;
+    const char* says;
+  } cases[] = {
+      {"jackd's library",
+       {VELLISANT_JACK_FILE, "--no-editor"},
+       {"JACK_DEFAULT_SERVER=" + JackTestServer::UniqueName() + "-none"},
+       "vellisant-jack: no JACK server is running (start jackd, or run under pw-jack)"},
+      {"pw-jack",
+       {"pw-jack", VELLISANT_JACK_FILE, "--no-editor"},
+       {"XDG_RUNTIME_DIR=" + empty},
+       "vellisant-jack: no PipeWire server answers PipeWire's JACK library (start pipewire, or run without pw-jack "
+       "under jackd)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string log = Home() + "/none-" + std::to_string(&c - cases) + ".log";
+    ChildProcess alone;
+    std::vector<std::string> environment = c.environment;
+    environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    ASSERT_TRUE(alone.Start(c.argv, environment, log));
+    int status = 0;
+    ASSERT_TRUE(alone.Wait(20s, status)) << ReadText(log);
+    EXPECT_EQ(status, 1);
+    const std::string text = ReadText(log);
+    EXPECT_EQ(text.substr(0, text.find(" (JACK status")), c.says) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  }
 }
 
 }  // namespace
