@@ -1,5 +1,8 @@
 #!/usr/bin/env python3
-"""Holds the code to the library graph of cmake/libraries.txt.
+"""usage: check-includes.py [--write-readme] [--root DIR]
+
+Holds the code to the library graph of cmake/libraries.txt (of the clone it
+lies in, or of DIR); --write-readme writes the graph into the README.
 
 Each source file under src/ belongs to the library whose folder is the
 longest prefix of its path; an include of "folder/..." belongs likewise. A
@@ -32,8 +35,21 @@ import re
 import sys
 
 root = pathlib.Path(__file__).resolve().parent.parent
-if "--root" in sys.argv[1:-1]:
-    root = pathlib.Path(sys.argv[sys.argv.index("--root") + 1]).resolve()
+write_readme = False
+arguments = sys.argv[1:]
+while arguments:
+    argument = arguments.pop(0)
+    if argument in ("-h", "--help"):
+        print(__doc__.strip())
+        sys.exit(0)
+    elif argument == "--write-readme":
+        write_readme = True
+    elif argument == "--root" and arguments:
+        root = pathlib.Path(arguments.pop(0)).resolve()
+    else:
+        print(f"check-includes: {argument} is not an option, or lacks its value (--help shows the usage)",
+              file=sys.stderr)
+        sys.exit(2)
 graph = root / "cmake/libraries.txt"
 libraries = {}  # name -> (folder, wing, uses)
 faults = []
@@ -395,7 +411,7 @@ if begin_mark in readme_lines and end_mark in readme_lines:
     last = readme_lines.index(end_mark)
     wanted = [begin_mark, ""] + readme_graph() + ["", end_mark]
     if readme_lines[first:last + 1] != wanted:
-        if "--write-readme" in sys.argv[1:]:
+        if write_readme:
             readme_lines[first:last + 1] = wanted
             readme.write_text("\n".join(readme_lines) + "\n")
             print("check-includes: wrote the library graph into README.md")

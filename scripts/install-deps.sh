@@ -1,31 +1,51 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those that are missing,
-# so a second run is quick and needs no network. Given package names, it
-# installs those instead (the validators' script names what they run on).
+# install-deps.sh [PACKAGE...]: installs the Debian packages the build and
+# the tests need, only those that are missing, so a second run is quick and
+# needs no network. Given package names, it installs those instead (the
+# validators' script names what they run on).
 set -euo pipefail
+usage() { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0" | sed '1s/^/usage: /'; }
+for argument in "$@"; do
+  case $argument in
+    -h | --help)
+      usage
+      exit 0
+      ;;
+    -?*)
+      echo "install-deps: $argument is not an option (--help shows the usage)" >&2
+      exit 2
+      ;;
+  esac
+done
 
-packages=(
+# What the build needs.
+build_packages=(
   cmake ninja-build g++ pkg-config ccache python3
-  libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libfreetype-dev libpng-dev libflac-dev libmpg123-dev
   libfontconfig-dev  # the editor finds the system's fonts through fontconfig
-  libmp3lame-dev  # MP3 test files are encoded at test time
   libfftw3-dev libssl-dev unicode-data
+  libx11-dev libxext-dev libxcursor-dev libxrandr-dev  # the editor's X11 backend
+  lv2-dev  # the LV2 build's headers, and the bundles of LV2's vocabularies that lv2lint reads
+  libjack-jackd2-dev  # the JACK client (vellisant-jack)
+)
+# What only the tests, benchmarks and CI use (the README names them).
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libmp3lame-dev  # MP3 test files are encoded at test time
   clang-format  # the formatting check of .ci/run
   libpixman-1-dev  # the benchmarks compare the native blends with pixman
   libcairo2-dev  # the text, line, polygon and shape benchmarks run beside cairo's image surface
   libpango1.0-dev  # the rich-text layout benchmark runs beside Pango
   fonts-dejavu-core  # the pinned font file of the glyph tests and the default style's fallback font
-  libx11-dev libxext-dev libxcursor-dev libxrandr-dev  # the editor's X11 backend
   xvfb  # the X11 smoke test runs on a virtual display
   openbox  # and once more under a window manager, as on a desktop
   libxtst-dev  # the controls' and dialogs' X11 tests drive the pointer and keyboard through XTest
   sox  # the render tool's tests read its output files with a second reader
-  lv2-dev  # the LV2 build's headers, and the bundles of LV2's vocabularies that lv2lint reads
   lilv-utils jalv  # the LV2 bundle's tests: lv2info, lv2apply, jalv under a dummy JACK server
-  libjack-jackd2-dev jackd2  # the JACK client (vellisant-jack) and its tests' dummy server
+  jackd2  # the JACK client's tests' dummy server
   pipewire-bin pipewire-jack  # and once more under PipeWire's JACK (pw-jack), on its dummy driver
 )
+packages=("${build_packages[@]}" "${test_packages[@]}")
 # Extra packages the sanitizer or fuzz configurations want.
 if [[ "${VELLISANT_WITH_CLANG:-0}" == 1 ]]; then
   packages+=(clang)

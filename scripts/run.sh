@@ -8,15 +8,39 @@
 # alone: everything else, the build's lines included, goes to the error
 # output. Without IN, or with --demo, it renders the built-in demo signal.
 # IN and OUT are taken from the folder it is run in, as any command's are.
-# The options are vellisant-render's.
-# It builds only the plug-in library (with its style file and the pack tool
-# that draws it) and the host tools; scripts/test.sh builds the tests and
+# The options are vellisant-render's: --plugin PATH, --set INDEX=VALUE,
+# --block N, --rate HZ, --seconds S, --demo.
+# It builds what the install puts in place, the plug-in library with its
+# style file (and the pack tool that draws it), the LV2 bundle and
+# vellisant-jack, and the host tools; scripts/test.sh builds the tests and
 # benchmarks.
 set -euo pipefail
+usage() { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0" | sed '1s/^/usage: /'; }
+# An option it does not know is refused before the build.
+expect_value=0
+for argument in "$@"; do
+  if ((expect_value)); then
+    expect_value=0
+    continue
+  fi
+  case $argument in
+    -h | --help)
+      usage
+      exit 0
+      ;;
+    --plugin | --set | --block | --rate | --seconds) expect_value=1 ;;
+    --demo | -) ;;
+    -?*)
+      echo "run: $argument is not an option (--help shows the usage)" >&2
+      exit 2
+      ;;
+  esac
+done
 root=$(cd "$(dirname "$0")/.." && pwd)
 # The build reads nothing of a WAV file piped in for IN "-", and writes
 # nothing into the one OUT "-" gives out.
-(cd "$root" && bash scripts/build.sh release Vellisant vellisant_style_file vellisant-render vellisant-host) \
+(cd "$root" && bash scripts/build.sh release Vellisant vellisant_style_file vellisant_lv2_bundle vellisant-jack \
+  vellisant-render vellisant-host) \
   </dev/null >&2
 # The files named: every argument that is not an option or an option's value.
 files=0
