@@ -244,13 +244,17 @@ int main(int argc, char** argv) {
   const Vst2Identity identity = host.Identity();
   for (const auto& [index, value] : settings) {
     if (index >= identity.parameters) {
-      std::fprintf(stderr, "vellisant-render: parameter %d does not exist (the plug-in has %d)\n", index,
-                   identity.parameters);
+      if (identity.parameters > 0)
+        std::fprintf(stderr, "vellisant-render: parameter %d does not exist (the plug-in's are 0 to %d)\n", index,
+                     identity.parameters - 1);
+      else
+        std::fprintf(stderr, "vellisant-render: parameter %d does not exist (the plug-in has none)\n", index);
       return 2;
     }
     host.SetParameter(index, value);
-    std::fprintf(stderr, "%s = %s %s\n", host.ParameterWholeName(index).c_str(), host.ParameterDisplay(index).c_str(),
-                 host.ParameterLabel(index).c_str());
+    const std::string label = host.ParameterLabel(index);
+    std::fprintf(stderr, "%s = %s%s%s\n", host.ParameterWholeName(index).c_str(), host.ParameterDisplay(index).c_str(),
+                 label.empty() ? "" : " ", label.c_str());
   }
 
   std::vector<std::string> inputLabels;

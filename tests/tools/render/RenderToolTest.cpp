@@ -370,6 +370,20 @@ TEST_F(RenderToolTest, TheProductsBundleServesAndTheEchoGivesTheWholeName) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.substr(0, run.err.find(" = ")), "Band 1 - Main parameters - Depth") << run.err;
   EXPECT_EQ(run.err.find("rendering:"), std::string::npos) << run.err;
+  // A value without a unit ends its line where the value ends; an index
+  // beyond the last is refused with the indices there are (2,334
+  // parameters).
+  const auto product = [&](const std::string& setting) {
+    return RunProgram({"env", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", VELLISANT_RENDER_FILE, "--demo",
+                       folder_ + "/out.wav", "--plugin", VELLISANT_VST3_BUNDLE, "--seconds", "0.1", "--set", setting},
+                      folder_);
+  };
+  const ProgramRun mode = product("14=0.5");
+  EXPECT_EQ(mode.status, 0) << mode.err;
+  EXPECT_EQ(mode.err.substr(0, mode.err.find('\n') + 1), "Band 1 - Main parameters - Mode = Tape\n") << mode.err;
+  const ProgramRun beyond = product("2334=0.5");
+  EXPECT_EQ(beyond.status, 2);
+  EXPECT_EQ(beyond.err, "vellisant-render: parameter 2334 does not exist (the plug-in's are 0 to 2333)\n");
   const ProgramRun plain = Render({"--demo", folder_ + "/plain.wav", "--seconds", "11"});
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.err.find("rendering:"), std::string::npos) << plain.err;
