@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # test.sh [PRESET...]: installs what is missing, builds and runs every test
-# of each preset (default: release).
+# of each preset (default: release), and ends with the tests that skipped,
+# each with its reason. CTEST_PARALLEL_LEVEL limits the tests run at once
+# (default: one per processor), CMAKE_BUILD_PARALLEL_LEVEL the build's jobs.
 set -euo pipefail
 usage() { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0" | sed '1s/^/usage: /'; }
 for argument in "$@"; do
@@ -19,7 +21,31 @@ cd "$(dirname "$0")/.."
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 presets=("$@")
 ((${#presets[@]})) || presets=(release)
+# The reasons the tests gave for their skips, from CTest's log of the run.
+skipped() {
+  python3 - "$1" <<'END'
+import re, sys
+try:
+    log = open(sys.argv[1], errors="replace").read()
+except OSError:
+    sys.exit(0)
+for name, output in re.findall(r"^\d+/\d+ Test: (\S+)\n.*?^Output:\n-+\n(.*?)<end of output>\n.*?"
+                               r"^Test Pass Reason:\nSkip regular expression found", log, re.S | re.M):
+    why = re.search(r": Skipped\n(.*?)^\[  SKIPPED \]", output, re.S | re.M)
+    reason = " ".join(why.group(1).split()) if why and why.group(1).strip() else "(no reason given)"
+    print(f"  {name}: {reason}")
+END
+}
+status=0
 for preset in "${presets[@]}"; do
   bash scripts/build.sh "$preset"
-  ctest --preset "$preset"
+  ran=0
+  ctest --preset "$preset" || ran=$?
+  ((ran == 0)) || status=$ran
+  reasons=$(skipped "build/$preset/Testing/Temporary/LastTest.log")
+  if [[ -n $reasons ]]; then
+    echo "test: the tests that skipped in $preset, and why:"
+    echo "$reasons"
+  fi
 done
+exit "$status"

@@ -4,7 +4,8 @@ run (cmake, apt-get, sudo, clang-format, Xvfb, ...) replaced by stand-ins
 that note each call: -h and --help print the usage and end with 0, an
 option a script does not know is refused, named, with a status other than
 0, and neither runs anything. install.sh's --system takes --prefix DIR
-and gives it to both of its installs.
+and gives it to both of its installs. test.sh ends with the tests CTest
+skipped, each with the reason it gave.
     ScriptOptionsTest.py SCRIPTS_DIR"""
 import os
 import pathlib
@@ -77,6 +78,45 @@ with tempfile.TemporaryDirectory() as folder:
     wanted = "cmake --install build/release\ncmake --install build/release --component jack\n"
     if done.returncode != 0 or ran != wanted:
         failures.append(f"install.sh: exit {done.returncode}, ran\n{ran}{done.stderr}")
+
+    # test.sh: CTest's log, as it writes it, of a run with one test that
+    # skipped (GoogleTest's words) and one that passed.
+    log = """1/2 Testing: Suite.Skips
+1/2 Test: Suite.Skips
+Command: "test_suite" "--gtest_filter=Suite.Skips"
+Output:
+----------------------------------------------------------
+[ RUN      ] Suite.Skips
+../../tests/suite/SuiteTest.cpp:33: Skipped
+sox is not installed
+(Debian package sox)
+[  SKIPPED ] Suite.Skips (0 ms)
+<end of output>
+Test time =   0.01 sec
+----------------------------------------------------------
+Test Pass Reason:
+Skip regular expression found in output. Regex=[\\[  SKIPPED \\]]
+"Suite.Skips" end time: Dec 31 20:09 UTC
+2/2 Testing: Suite.Passes
+2/2 Test: Suite.Passes
+Command: "test_suite" "--gtest_filter=Suite.Passes"
+Output:
+----------------------------------------------------------
+[ RUN      ] Suite.Passes
+[       OK ] Suite.Passes (0 ms)
+<end of output>
+Test time =   0.01 sec
+----------------------------------------------------------
+Test Passed.
+"Suite.Passes" end time: Dec 31 20:09 UTC
+"""
+    (top / "LastTest.log").write_text(log)
+    (bin_dir / "ctest").write_text(f'#!/bin/sh\nmkdir -p build/release/Testing/Temporary\n'
+                                   f'cp "{top}/LastTest.log" build/release/Testing/Temporary/\n')
+    done, ran = run("test.sh")
+    wanted = "test: the tests that skipped in release, and why:\n  Suite.Skips: sox is not installed (Debian package sox)\n"
+    if done.returncode != 0 or not done.stdout.endswith(wanted):
+        failures.append(f"test.sh: exit {done.returncode}, saying\n{done.stdout}{done.stderr}")
 
 if failures:
     print("\n".join(failures))
