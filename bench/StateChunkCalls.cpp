@@ -89,7 +89,8 @@ void BM_StateChunk(benchmark::State& state) {
   const bool random = state.range(0) != 0;
   Peer now(VELLISANT_LIBRARY, random);
   const char* earlier = std::getenv("VELLISANT_BEFORE_LIBRARY");
-  std::unique_ptr<Peer> before = earlier != nullptr && *earlier != 0 ? std::make_unique<Peer>(earlier, random) : nullptr;
+  std::unique_ptr<Peer> before =
+      earlier != nullptr && *earlier != 0 ? std::make_unique<Peer>(earlier, random) : nullptr;
   if (!now.ready || (before != nullptr && !before->ready)) {
     state.SkipWithError("a library could not be loaded");
     return;
