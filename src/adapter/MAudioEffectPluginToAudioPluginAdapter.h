@@ -114,8 +114,14 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
 
  private:
   // What each block is to the document (GetParametersHeldByDocument), for
-  // the layout of the blocks it was learnt for.
-  std::vector<uint16_t> documentRoles_;
+  // the layout of the blocks it was learnt for: its indices and its role,
+  // of the blocks with one only.
+  struct DocumentRole {
+    int32_t first;
+    int32_t end;
+    uint16_t role;
+  };
+  std::vector<DocumentRole> documentRoles_;
   uint32_t documentRolesLayout_ = ~0u;
 
  public:

@@ -396,10 +396,10 @@ void MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument(std::ve
       kController = 0x500,
       kNoteController = 0x600,
     };
-    if (documentRolesLayout_ != GetAutomationLayoutVersion() ||
-        documentRoles_.size() != size_t(GetAutomationAdapterCount())) {
+    const int32_t n = int32_t(held.size());
+    if (documentRolesLayout_ != GetAutomationLayoutVersion()) {
       documentRolesLayout_ = GetAutomationLayoutVersion();
-      documentRoles_.assign(size_t(GetAutomationAdapterCount()), kOther);
+      documentRoles_.clear();
       const auto extra = [](const MPluginParameter* record, auto& driver) {
         for (int32_t k = 0; k < std::remove_reference_t<decltype(driver)>::kExtraTargets; ++k)
           if (record == &driver.extraValue[k] || record == &driver.extraMaxValue[k] || record == &driver.extraRange[k])
@@ -409,7 +409,12 @@ void MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument(std::ve
       for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) {
         AutomationAdapter* block = GetAutomationAdapterAt(b);
         const MPluginParameter* record = block->GetOwnRecord();
-        uint16_t& role = documentRoles_[size_t(b)];
+        uint16_t role = kOther;
+        const auto keep = [&] {
+          const int32_t first = block->firstIndex;
+          if (role != kOther && !block->temporary && first >= 0)
+            documentRoles_.push_back({first, first + std::max(0, block->count), role});
+        };
         for (int32_t i = 0; i < kModulatorCount; ++i)
           if (block->blockPrefix == MString("LFO ") + IntegerToString(i + 1)) {
             const int32_t k = record != nullptr ? extra(record, modulators[i]) : -1;
@@ -423,7 +428,10 @@ void MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument(std::ve
             const int32_t k = extra(record, multiParameters[i]);
             role = k >= 0 ? uint16_t(kExtra | ((kModulatorCount + i) * 4 + k)) : uint16_t(kMulti | i);
           }
-        if (record == nullptr) continue;
+        if (record == nullptr) {
+          keep();
+          continue;
+        }
         for (int32_t i = 0; i < MController::kCount; ++i) {
           const MController& c = controllers[i];
           if (record == &c.enabledRecord || record == &c.valueRecord || record == &c.maxValueRecord ||
@@ -435,16 +443,14 @@ void MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument(std::ve
           if (record == &c.enabledRecord || record == &c.valueRecord || record == &c.maxValueRecord)
             role = uint16_t(kNoteController | i);
         }
+        keep();
       }
     }
-    const int32_t n = int32_t(held.size());
-    for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) {
-      const uint16_t role = documentRoles_[size_t(b)];
-      if (role == kOther) continue;
-      AutomationAdapter* block = GetAutomationAdapterAt(b);
-      const int32_t first = block->firstIndex;
-      if (block->temporary || first < 0 || first >= n) continue;
-      const int32_t last = std::min(n, first + block->count);
+    for (const DocumentRole& entry : documentRoles_) {
+      const uint16_t role = entry.role;
+      const int32_t first = entry.first;
+      const int32_t last = std::min(n, entry.end);
+      if (first >= n) continue;
       const uint32_t i = role & 0xFFu;
       const auto on = [](const MPluginParameter& enabled) { return enabled.asBool.state.Load() != 0; };
       const auto targets = [&](uint32_t driver) {

@@ -274,11 +274,10 @@ void MHostParameterValues::Save(MAudioPlugin& plugin, MXMLItem& root) const {
   std::vector<uint8_t> held;
   plugin.GetParametersHeldByDocument(held);
   std::vector<double> values = plugin.GetParameterValues();
-  const auto write = [&](const std::vector<std::pair<std::string, std::string>>& attributes) {
+  const auto write = [&](const std::vector<std::pair<MString, MString>>& attributes) {
     auto* element = new MXMLItem(&root, MString(kElementName));
     element->SetIntAttribute(MString("Count"), int64_t(count));
-    for (const auto& [name, text] : attributes)
-      element->SetAttribute(MString::CreateCopy(name.c_str()), MString::CreateCopy(text.c_str()));
+    for (const auto& [name, text] : attributes) element->SetAttribute(name, text);
   };
   std::lock_guard<std::mutex> guard(cache_.lock);
   // Compared bit for bit: a value that is not a number is never listed.
@@ -336,9 +335,9 @@ void MHostParameterValues::Save(MAudioPlugin& plugin, MXMLItem& root) const {
     if (!bytes.empty()) AppendBase64(text, bytes);
   }
   const char* const names[4] = {"Values", "Floats", "Doubles", "Steps"};
-  std::vector<std::pair<std::string, std::string>> attributes;
+  std::vector<std::pair<MString, MString>> attributes;
   for (int32_t f = 0; f < 4; ++f)
-    if (!texts[f].empty()) attributes.emplace_back(names[f], std::move(texts[f]));
+    if (!texts[f].empty()) attributes.emplace_back(MString(names[f]), MString::CreateCopy(texts[f].c_str()));
   write(attributes);
   cache_.savedAttributes = std::move(attributes);
   cache_.savedHeld = std::move(held);
@@ -353,20 +352,19 @@ int32_t MHostParameterValues::Load(MAudioPlugin& plugin, MXMLItem& root) const {
   std::vector<Value> writes;
   std::vector<uint8_t> held;
   if (MXMLItem* element = Child(root, kElementName)) {
-    // The element's text as it was read last: its values as they were.
-    std::string text;
-    for (const char* name : {"Count", "Values", "Floats", "Doubles", "Steps"}) {
-      if (element->HasAttribute(MString(name))) text += Narrow(element->GetAttribute());
-      text += '"';
-    }
+    // The element's text as it was read last: its values as they were (a
+    // missing attribute reads as an empty one).
+    std::vector<MString> text;
+    for (const char* name : {"Count", "Values", "Floats", "Doubles", "Steps"})
+      text.push_back(element->HasAttribute(MString(name)) ? element->GetAttribute() : MString());
     {
       std::lock_guard<std::mutex> guard(cache_.lock);
-      if (text == cache_.loadedText) listed = cache_.loadedValues;
+      if (text == cache_.loadedAttributes) listed = cache_.loadedValues;
     }
     if (listed.empty()) {
       if (!ElementValues(*element, count, true, listed)) return 0;
       std::lock_guard<std::mutex> guard(cache_.lock);
-      cache_.loadedText = std::move(text);
+      cache_.loadedAttributes = std::move(text);
       cache_.loadedValues = listed;
     }
     if (listed.empty()) return 0;

@@ -79,8 +79,10 @@ class MHostParameterValues {
     std::vector<double> savedValues;
     std::vector<uint8_t> savedHeld;
     uint32_t savedLayout = ~0u;
-    std::vector<std::pair<std::string, std::string>> savedAttributes;
-    std::string loadedText;
+    // Kept as the element holds them: a save that repeats the last one
+    // shares their text, a load compares it as it was read.
+    std::vector<std::pair<MString, MString>> savedAttributes;
+    std::vector<MString> loadedAttributes;
     std::vector<std::pair<int32_t, double>> loadedValues;
   };
   mutable Cache cache_;

@@ -267,8 +267,14 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   // file's bits (MultiBandDocument); every one before the first. Atomic:
   // a load writes it while a save on another thread reads it.
   std::atomic<uint32_t> documentHolds_{~0u};
-  // What each block is to the document, for the layout it was learnt for.
-  std::vector<uint8_t> documentRoles_;
+  // What each block is to the document, for the layout it was learnt for:
+  // its indices and its role, of the blocks with one only.
+  struct DocumentRole {
+    int32_t first;
+    int32_t end;
+    uint8_t role;
+  };
+  std::vector<DocumentRole> documentRoles_;
   uint32_t documentRolesLayout_ = ~0u;
   // After the band set: its graph points at the band records.
   std::unique_ptr<MMultiBandBandEditor> bandEditor_;

@@ -532,16 +532,15 @@ void MAudioEffectPluginToAudioPluginMultiBandAdapter::GetParametersHeldByDocumen
     constexpr uint8_t kNone = 0xFF;
     constexpr uint8_t kAlways = 0xFE;
     constexpr uint8_t kEffect = 0x80;
-    if (documentRolesLayout_ != GetAutomationLayoutVersion() ||
-        documentRoles_.size() != size_t(GetAutomationAdapterCount())) {
+    if (documentRolesLayout_ != GetAutomationLayoutVersion()) {
       documentRolesLayout_ = GetAutomationLayoutVersion();
-      documentRoles_.assign(size_t(GetAutomationAdapterCount()), kNone);
+      documentRoles_.clear();
       MString prefixes[kMaxBands];
       for (int32_t b = 0; b < kMaxBands; ++b)
         prefixes[b] = TranslateText("Band") + MString(" ") + MString::FromInteger(b + 1);
       for (int32_t k = 0; k < GetAutomationAdapterCount(); ++k) {
         AutomationAdapter* block = GetAutomationAdapterAt(k);
-        uint8_t& role = documentRoles_[size_t(k)];
+        uint8_t role = kNone;
         if (const MPluginParameter* record = block->GetOwnRecord()) {
           if (record == &bands_.dryWet || record == &bands_.inputGain || record == &bands_.outputGain) role = kAlways;
           for (int32_t i = 0; i < kMaxBands; ++i) {
@@ -550,21 +549,22 @@ void MAudioEffectPluginToAudioPluginMultiBandAdapter::GetParametersHeldByDocumen
             if (record == &bands_.gains[i]) role = uint8_t(MultiBandDocument::kGains + i);
             if (record == &bands_.pans[i]) role = uint8_t(MultiBandDocument::kPans + i);
           }
-          continue;
+        } else {
+          for (int32_t b = 0; b < kMaxBands; ++b)
+            if (block->blockPrefix == prefixes[b]) role = uint8_t(kEffect | (MultiBandDocument::kBands + b));
         }
-        for (int32_t b = 0; b < kMaxBands; ++b)
-          if (block->blockPrefix == prefixes[b]) role = uint8_t(kEffect | (MultiBandDocument::kBands + b));
+        const int32_t first = block->firstIndex;
+        if (role != kNone && !block->temporary && first >= 0)
+          documentRoles_.push_back({first, first + std::max(0, block->count), role});
       }
     }
     const uint32_t holds = documentHolds_.load(std::memory_order_acquire);
     const int32_t n = int32_t(held.size());
-    for (int32_t k = 0; k < GetAutomationAdapterCount(); ++k) {
-      const uint8_t role = documentRoles_[size_t(k)];
-      if (role == kNone) continue;
-      AutomationAdapter* block = GetAutomationAdapterAt(k);
-      const int32_t first = block->firstIndex;
-      if (block->temporary || first < 0 || first >= n) continue;
-      const int32_t last = std::min(n, first + block->count);
+    for (const DocumentRole& entry : documentRoles_) {
+      const uint8_t role = entry.role;
+      const int32_t first = entry.first;
+      if (first >= n) continue;
+      const int32_t last = std::min(n, entry.end);
       const bool in = role == kAlways || ((holds >> (role & 0x7Fu)) & 1u) != 0;
       // A band effect's blocks keep their own answer while its element is there.
       if ((role & kEffect) != 0 && role != kAlways && in) continue;

@@ -564,9 +564,14 @@ std::vector<double> MAudioPlugin::GetParameterValues() {
     AutomationAdapter* block = GetAutomationAdapterAt(b);
     const int32_t first = block->firstIndex;
     if (block->temporary || first < 0 || first >= n || block->count <= 0) continue;
+    // In place, but for a block that reaches past the last index.
+    if (block->count <= n - first) {
+      block->GetValues(values.data() + first);
+      continue;
+    }
     scratch.resize(size_t(block->count));
     block->GetValues(scratch.data());
-    std::copy_n(scratch.begin(), std::min(block->count, n - first), values.begin() + first);
+    std::copy_n(scratch.begin(), n - first, values.begin() + first);
   }
   return values;
 }
@@ -601,7 +606,9 @@ void MAudioPlugin::ApplyStateValues(const std::vector<std::pair<int32_t, double>
   MStateLoadScope loading;
   for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) GetAutomationAdapterAt(b)->BeforeStateValues();
   const std::vector<int32_t> driving = GetDrivingParameters();
-  const auto drives = [&](int32_t index) { return std::binary_search(driving.begin(), driving.end(), index); };
+  const auto drives = [&](int32_t index) {
+    return !driving.empty() && std::binary_search(driving.begin(), driving.end(), index);
+  };
   const auto set = [&](const std::pair<int32_t, double>& value) {
     SetParameter(value.first, value.second, false);
     int32_t local = 0;
@@ -611,11 +618,14 @@ void MAudioPlugin::ApplyStateValues(const std::vector<std::pair<int32_t, double>
   const auto holds = [&](const std::pair<int32_t, double>& value) {
     return value.first >= 0 && size_t(value.first) < now.size() && now[size_t(value.first)] == value.second;
   };
+  // Hosts mostly load what they saved: where every value holds already,
+  // no round below sets one.
+  const bool allHold = std::all_of(values.begin(), values.end(), holds);
   // What the drivers' writes move and the state does not list (the
   // document's values) goes back to where the document put it.
   bool drove = false;
   for (const auto& value : values)
-    if (drives(value.first) && !holds(value)) {
+    if (!allHold && drives(value.first) && !holds(value)) {
       set(value);
       drove = true;
     }
@@ -626,7 +636,7 @@ void MAudioPlugin::ApplyStateValues(const std::vector<std::pair<int32_t, double>
     for (size_t i = 0; i < now.size() && i < driven.size(); ++i)
       if (listed[i] == 0 && driven[i] != now[i]) set({int32_t(i), now[i]});
   }
-  for (int32_t round = 0; round < kRounds; ++round) {
+  for (int32_t round = 0; round < kRounds && !allHold; ++round) {
     if (round > 0) now = GetParameterValues();
     bool moved = false;
     for (const auto& value : values) {

@@ -195,6 +195,8 @@ MAudioPluginLV2Adapter::MAudioPluginLV2Adapter(std::unique_ptr<MAudioPlugin> plu
   }
   parameterPorts_.resize(size_t(n));
   for (int32_t i = 0; i < n; ++i) parameterPorts_[size_t(i)] = &freshPortValues_[size_t(i)];
+  seenPortValues_ = freshPortValues_;
+  portRuns_.resize(size_t(n));
   pending_.Resize(size_t(n));
 
   transport_.Reset();
@@ -220,7 +222,12 @@ void MAudioPluginLV2Adapter::ConnectPort(uint32_t port, void* location) noexcept
   const int32_t n = ports_.GetParameterCount();
   if (port >= MLV2PortTable::kFirstParameter && port < MLV2PortTable::kFirstParameter + uint32_t(n)) {
     const size_t i = port - MLV2PortTable::kFirstParameter;
-    parameterPorts_[i] = location != nullptr ? static_cast<const float*>(location) : &freshPortValues_[i];
+    const float* const at = location != nullptr ? static_cast<const float*>(location) : &freshPortValues_[i];
+    // Some hosts connect every port before each block, mostly where it was.
+    if (at != parameterPorts_[i]) {
+      parameterPorts_[i] = at;
+      portRunsStale_ = true;
+    }
   } else if (port < MLV2PortTable::kEventsIn) {
     audioPorts_[port] = static_cast<const float*>(location);
   } else if (port == MLV2PortTable::kEventsIn) {
@@ -276,19 +283,17 @@ void MAudioPluginLV2Adapter::Run(uint32_t samples) noexcept {
 }
 
 void MAudioPluginLV2Adapter::ReadControlPorts() noexcept {
-  const int32_t n = int32_t(parameterPorts_.size());
-  const float* const* ports = parameterPorts_.data();
-  std::atomic<float>* last = lastPortValues_.get();
-  // Most blocks move nothing: one compare per port, the rest out of line.
-  for (int32_t i = 0; i < n; ++i) {
-    const float value = *ports[i];
-    if (value != last[i].load(std::memory_order_relaxed)) [[unlikely]] {
-      const double normalised = MLV2PortTable::NormalisedOf(steps_[size_t(i)], value);
-      // A value that is not a number is no value: the last one stays.
-      if (std::isnan(normalised)) continue;
-      last[i].store(value, std::memory_order_relaxed);
-      pending_.Put(i, normalised);
-    }
+  if (portRunsStale_) [[unlikely]]
+    FindPortRuns();
+  // Most blocks move nothing: the ports of a run against their packed copy
+  // at once, as bytes; only a run that differs is read port by port.
+  const float* seen = seenPortValues_.data();
+  for (int32_t r = 0; r < portRunCount_; ++r) {
+    const PortRun& run = portRuns_[size_t(r)];
+    if (run.stride == ptrdiff_t(sizeof(float)) &&
+        std::memcmp(run.first, seen + run.index, size_t(run.count) * sizeof(float)) == 0) [[likely]]
+      continue;
+    ReadMovedPorts(run);
   }
   if (enabledPort_ != nullptr && *enabledPort_ != lastEnabled_ && std::isfinite(*enabledPort_)) [[unlikely]] {
     lastEnabled_ = *enabledPort_;
@@ -296,6 +301,62 @@ void MAudioPluginLV2Adapter::ReadControlPorts() noexcept {
   }
   if (!pending_.IsEmpty()) [[unlikely]]
     ApplyChangedParameters();
+}
+
+void MAudioPluginLV2Adapter::FindPortRuns() noexcept {
+  const int32_t n = int32_t(parameterPorts_.size());
+  const auto at = [&](int32_t i) { return reinterpret_cast<const unsigned char*>(parameterPorts_[size_t(i)]); };
+  portRunCount_ = 0;
+  for (int32_t i = 0; i < n;) {
+    PortRun& run = portRuns_[size_t(portRunCount_++)];
+    run.first = at(i);
+    run.index = i;
+    run.stride = i + 1 < n ? at(i + 1) - at(i) : ptrdiff_t(sizeof(float));
+    int32_t end = i + 1;
+    while (end < n && at(end) - at(end - 1) == run.stride) ++end;
+    run.count = end - i;
+    i = end;
+  }
+  portRunsStale_ = false;
+}
+
+void MAudioPluginLV2Adapter::ReadMovedPorts(const PortRun& run) noexcept {
+  const float* seen = seenPortValues_.data();
+  // Groups of eight compared as integers; a group that differs port by port.
+  constexpr int32_t kGroup = 8;
+  for (int32_t k = 0; k < run.count; k += kGroup) {
+    const int32_t end = std::min(run.count, k + kGroup);
+    uint32_t moved = 0;
+    for (int32_t j = k; j < end; ++j) {
+      uint32_t bits = 0;
+      std::memcpy(&bits, run.first + j * run.stride, sizeof bits);
+      uint32_t before = 0;
+      std::memcpy(&before, seen + run.index + j, sizeof before);
+      moved |= bits ^ before;
+    }
+    if (moved == 0) continue;
+    for (int32_t j = k; j < end; ++j) {
+      float value = 0.0f;
+      std::memcpy(&value, run.first + j * run.stride, sizeof value);
+      ReadPort(run.index + j, value);
+    }
+  }
+}
+
+void MAudioPluginLV2Adapter::ReadPort(int32_t index, float value) noexcept {
+  float& seen = seenPortValues_[size_t(index)];
+  if (value == seen) {
+    // The same value in other bits (-0 for 0): nothing moved, and the next
+    // compare of the run finds it alike.
+    seen = value;
+    return;
+  }
+  const double normalised = MLV2PortTable::NormalisedOf(steps_[size_t(index)], value);
+  // A value that is not a number is no value: the last one stays.
+  if (std::isnan(normalised)) return;
+  seen = value;
+  lastPortValues_[size_t(index)].store(value, std::memory_order_relaxed);
+  pending_.Put(index, normalised);
 }
 
 void MAudioPluginLV2Adapter::ApplyChangedParameters() noexcept {

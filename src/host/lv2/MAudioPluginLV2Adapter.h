@@ -137,8 +137,21 @@ class MAudioPluginLV2Adapter final : public MAudioPluginAdapter {
     double speed = 0.0;
   };
 
+  // Parameter ports whose locations follow each other at one distance:
+  // most hosts keep the control values in one array, or in an array of
+  // port records. Made again at the first block after a connection.
+  struct PortRun {
+    const unsigned char* first = nullptr;
+    ptrdiff_t stride = 0;  // bytes
+    int32_t index = 0;     // the first port's parameter
+    int32_t count = 0;
+  };
+
   // Audio thread.
   void ReadControlPorts() noexcept;
+  void FindPortRuns() noexcept;
+  void ReadMovedPorts(const PortRun& run) noexcept;
+  void ReadPort(int32_t index, float value) noexcept;
   void ApplyChangedParameters() noexcept;
   void ReadEvents(const LV2_Atom_Sequence* events, bool startOnly) noexcept;
   void ReadPosition(const LV2_Atom_Object* object, uint32_t frame) noexcept;
@@ -168,6 +181,13 @@ class MAudioPluginLV2Adapter final : public MAudioPluginAdapter {
   std::vector<const float*> parameterPorts_;
   std::vector<float> freshPortValues_;
   std::unique_ptr<std::atomic<float>[]> lastPortValues_;
+  // The audio thread's copy of lastPortValues_, packed for a compare of
+  // whole runs, and the runs (room for one per port: none is allocated in
+  // run).
+  std::vector<float> seenPortValues_;
+  std::vector<PortRun> portRuns_;
+  int32_t portRunCount_ = 0;
+  bool portRunsStale_ = true;
   std::vector<int32_t> steps_;
   MHostValueTable pending_;
 

@@ -61,6 +61,8 @@ uint32_t Lv2Host::Map(const char* uri) { return MapURI(&uris_, uri); }
 bool Lv2Host::Instantiate(double rate, uint32_t ports, const std::map<uint32_t, float>& controls, int32_t maxBlock) {
   if (descriptor_ == nullptr) return false;
   const LV2_Feature* features[] = {&mapFeature_, nullptr};
+  // Mapped once, as hosts do: the blocks run without a lookup of their own.
+  sequence_ = Map(LV2_ATOM__Sequence);
   handle_ = descriptor_->instantiate(descriptor_, rate, "", features);
   if (handle_ == nullptr) return false;
   controls_.assign(ports, 0.0f);
@@ -79,7 +81,7 @@ bool Lv2Host::Instantiate(double rate, uint32_t ports, const std::map<uint32_t, 
 
 void Lv2Host::Run(const float* left, const float* right, float* outLeft, float* outRight, uint32_t frames) {
   auto* in = reinterpret_cast<LV2_Atom_Sequence*>(eventsIn_.data());
-  in->atom.type = Map(LV2_ATOM__Sequence);
+  in->atom.type = sequence_;
   in->atom.size = sizeof(LV2_Atom_Sequence_Body);
   in->body.unit = 0;
   auto* out = reinterpret_cast<LV2_Atom_Sequence*>(eventsOut_.data());

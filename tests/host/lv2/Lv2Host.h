@@ -55,6 +55,7 @@ class Lv2Host {
   std::vector<uint8_t> eventsIn_;
   std::vector<uint8_t> eventsOut_;
   float latency_ = 0.0f;
+  uint32_t sequence_ = 0;
 };
 
 }  // namespace vellisant::test

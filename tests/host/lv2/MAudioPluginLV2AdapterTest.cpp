@@ -1,6 +1,7 @@
 // The LV2 adapter in the suite's process, around the product: the host's
 // time objects reach the plug-in's transport, a moved control port reaches
-// its parameter (and an unmoved one nothing), the enabled port bypasses,
+// its parameter (and an unmoved one nothing) wherever the host keeps the
+// ports, the enabled port bypasses,
 // and what the plug-in sends comes out of the event port.
 
 #include "entry/ProductInstall.h"
@@ -174,6 +175,82 @@ TEST_F(MAudioPluginLV2AdapterTest, AMovedPortReachesItsParameterAndAnUnmovedOneN
   controls_[MLV2PortTable::kFirstParameter + uint32_t(continuous)] = NAN;
   Run();
   EXPECT_NEAR(p.GetParameter(continuous), 0.25, 1e-6);
+}
+
+// Hosts keep the control values in one array, in an array of port records
+// or each apart, and may connect a port elsewhere between blocks: a moved
+// port reaches its parameter, its neighbours stay, and a value that is not
+// a number is none, wherever the ports are.
+TEST_F(MAudioPluginLV2AdapterTest, PortsAreReadWhereverTheHostKeepsThem) {
+  MAudioPlugin& p = adapter_->GetPlugin();
+  const MLV2PortTable& ports = adapter_->GetPorts();
+  const int32_t n = ports.GetParameterCount();
+  // Continuous and on no grid of the plug-in's: each takes the value given.
+  const std::vector<int32_t>& grids = p.GetParameterValueGrids();
+  std::vector<int32_t> continuous;
+  for (int32_t i = 0; i < n; ++i)
+    if (ports.GetParameter(i).steps == 0 && grids[size_t(i)] == 0 && ports.GetParameter(i).value < 0.5)
+      continuous.push_back(i);
+  ASSERT_GE(continuous.size(), 4u);
+  const LV2_Descriptor* d = MAudioPluginLV2Adapter::GetDescriptor();
+  struct Record {
+    float value;
+    uint32_t flags;
+    double other;
+  };
+  enum Layout { kRecords, kBackwards, kOneMovedAway };
+  for (const Layout layout : {kRecords, kBackwards, kOneMovedAway}) {
+    SCOPED_TRACE(int(layout));
+    std::vector<Record> records(size_t(n), Record{0.0f, 0u, 0.0});
+    std::vector<float> backwards(static_cast<size_t>(n));
+    float apart = 0.0f;
+    const auto at = [&](int32_t i) -> float* {
+      if (layout == kRecords) return &records[size_t(i)].value;
+      if (layout == kBackwards) return &backwards[size_t(n - 1 - i)];
+      return &controls_[MLV2PortTable::kFirstParameter + uint32_t(i)];
+    };
+    for (int32_t i = 0; i < n; ++i) {
+      *at(i) = float(ports.GetParameter(i).value);
+      d->connect_port(handle_, MLV2PortTable::kFirstParameter + uint32_t(i), at(i));
+    }
+    Run();
+    const int32_t first = continuous.front(), last = continuous.back();
+    const int32_t middle = continuous[continuous.size() / 2], next = continuous[continuous.size() / 2 + 1];
+    if (layout == kOneMovedAway) {
+      // Connected elsewhere after a block, holding another value.
+      apart = 0.625f;
+      d->connect_port(handle_, MLV2PortTable::kFirstParameter + uint32_t(middle), &apart);
+    }
+    // Behind the ports' back, as a state load: held ports change nothing.
+    p.SetParameter(next, 0.5, false);
+    const double nextBefore = p.GetParameter(next);
+    *at(first) = 0.75f;
+    *at(last) = 0.875f;
+    Run();
+    EXPECT_NEAR(p.GetParameter(first), 0.75, 1e-6);
+    EXPECT_NEAR(p.GetParameter(last), 0.875, 1e-6);
+    EXPECT_NEAR(p.GetParameter(middle), layout == kOneMovedAway ? 0.625 : ports.GetParameter(middle).value, 1e-6);
+    EXPECT_NEAR(p.GetParameter(next), nextBefore, 1e-6);
+    // Not a number beside a port that moves: the one stays, the other moves.
+    float* const middlePort = layout == kOneMovedAway ? &apart : at(middle);
+    const double middleBefore = p.GetParameter(middle);
+    *middlePort = NAN;
+    *at(next) = 0.375f;
+    Run();
+    Run();
+    EXPECT_NEAR(p.GetParameter(middle), middleBefore, 1e-6);
+    EXPECT_NEAR(p.GetParameter(next), 0.375, 1e-6);
+    *middlePort = 0.25f;
+    Run();
+    EXPECT_NEAR(p.GetParameter(middle), 0.25, 1e-6);
+    // Back to the fixture's array, holding what the ports hold.
+    for (int32_t i = 0; i < n; ++i) {
+      controls_[MLV2PortTable::kFirstParameter + uint32_t(i)] = i == middle ? *middlePort : *at(i);
+      d->connect_port(handle_, MLV2PortTable::kFirstParameter + uint32_t(i),
+                      &controls_[MLV2PortTable::kFirstParameter + uint32_t(i)]);
+    }
+    Run();
+  }
 }
 
 TEST_F(MAudioPluginLV2AdapterTest, TheEnabledPortBypasses) {
