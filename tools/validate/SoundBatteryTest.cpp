@@ -47,6 +47,9 @@ namespace {
 constexpr double kSeconds = 7.0;
 // The largest block the plug-in is started with.
 constexpr std::int32_t kLargestBlock = 8192;
+// The rate and block length of the bad-block cases.
+constexpr double kBadBlockRate = 48000.0;
+constexpr std::int32_t kBadBlockLength = 64;
 
 struct Slot {
   double rate;
@@ -313,6 +316,75 @@ class SoundBattery : public test::TempHome, public testing::WithParamInterface<i
     if (failures >= 50) ADD_FAILURE() << "stopped after 50 settings that failed";
   }
 
+  // The settings the bad blocks go into: 0 the defaults, 1 six bands at a
+  // feedback of 90 %, 2 the linear-phase crossover, 3 six bands saturating
+  // at four times the rate.
+  Row BadBlockSetting(int setting) const {
+    Row row;
+    row.random = false;
+    row.slot = {kBadBlockRate, kBadBlockLength};
+    if (setting == 0) {
+      row.name = "the defaults";
+    } else if (setting == 1) {
+      row.attributes = {{"BandCount", "6"}};
+      for (std::int32_t f : feedbacks) row.sets.push_back({f, 0.95});
+      row.name = "six bands at a feedback of 90 %";
+    } else if (setting == 2) {
+      row.attributes = {{"LinearPhaseCrossover", "1"}};
+      row.name = "the linear-phase crossover";
+    } else {
+      row.attributes = {{"BandCount", "6"}, {"upsampling", "4"}};
+      for (std::int32_t f : saturations) row.sets.push_back({f, 1.0});
+      row.name = "six bands saturating at 4 times the rate";
+    }
+    return row;
+  }
+
+  // Each row's value as one block on both channels after a second of the
+  // signals and before two more (this part's rows; every `quick`-th of them
+  // in the sanitizer builds), checked as the bad-block cases tell.
+  void HearBadBlocks(const std::vector<Row>& rows, std::size_t quick) {
+    constexpr double kRate = kBadBlockRate;
+    constexpr std::int32_t kBlock = kBadBlockLength;
+    const std::size_t stride = CurrentSettings().quick ? 2 * quick : 2;
+    for (std::size_t i = std::size_t(GetParam()); i < rows.size(); i += stride) {
+      const Row& row = rows[i];
+      SCOPED_TRACE(row.name);
+      const std::vector<double> values = Apply(row);
+      std::vector<std::vector<float>> input = Input(kRate, 3.0);
+      const std::size_t start = std::size_t(kRate), end = start + std::size_t(kBlock);
+      for (auto& channel : input)
+        std::fill(channel.begin() + std::ptrdiff_t(start), channel.begin() + std::ptrdiff_t(end), float(row.value));
+      plugin->Start(kRate, kLargestBlock);
+      Render(*plugin, silence, {64});
+      plugin->Stop();
+      plugin->Start(kRate, kLargestBlock);
+      const std::vector<std::vector<float>> output = Render(*plugin, input, {kBlock});
+      const std::size_t latency = std::size_t(std::max(plugin->Latency(), 0));
+      const std::size_t longest = latency + std::size_t(0.05 * kRate);
+      plugin->Stop();
+      EXPECT_EQ(FirstBadSample(output, 3.0e38f, true), "");
+      const auto loudness = [&](std::size_t from) {
+        double sum = 0.0;
+        const std::size_t length = std::size_t(0.05 * kRate);
+        for (const auto& channel : output)
+          for (std::size_t k = from; k < from + length; ++k)
+            if (std::isfinite(channel[k])) sum += double(channel[k]) * channel[k];
+        return std::sqrt(sum / double(2 * length));
+      };
+      const double before = loudness(start / 2), after = loudness(end + longest);
+      EXPECT_GT(after, 0.25 * before) << "the output's level " << longest << " samples after the bad block";
+      const std::size_t back = end + latency + std::size_t(0.5 * kRate);
+      const double later = loudness(back);
+      EXPECT_TRUE(later > 0.25 * before && later < 4.0 * before)
+          << "the output's level " << later << " half a second after the bad block (and the latency of " << latency
+          << "), " << before << " before it";
+      ASSERT_TRUE(plugin->LoadState(defaultState));
+      for (std::int32_t p = 0; p < count; ++p)
+        if (values[std::size_t(p)] != defaults[std::size_t(p)]) plugin->SetParameter(p, defaults[std::size_t(p)]);
+    }
+  }
+
   // The input of a rate and length, made once.
   const std::vector<std::vector<float>>& Input(double rate, double seconds) {
     for (const auto& [made, input] : inputs)
@@ -419,10 +491,10 @@ TEST_P(SoundBattery, FeedbackAtItsEndsWithEveryShapeKeepsNoOffset) {
 // the longest pre-delay of 20 ms and sweep of 10 ms, with room) after the
 // bad block the output is at least a quarter as loud as before it (a huge
 // input may still ring there): an infinity or a NaN is taken as silence
-// where it enters, and nothing is left silenced until a reset.
+// where it enters, and nothing is left silenced until a reset. Half a
+// second after the block (and the latency) the sound is back: as loud as
+// before it within a factor of four either way.
 TEST_P(SoundBattery, ABadInputBlockLeavesTheOutputFiniteAndTheSoundBack) {
-  constexpr double kRate = 48000.0;
-  constexpr std::int32_t kBlock = 64;
   const struct {
     const char* name;
     float value;
@@ -434,59 +506,51 @@ TEST_P(SoundBattery, ABadInputBlockLeavesTheOutputFiniteAndTheSoundBack) {
   std::vector<Row> rows;
   for (const auto& input : bad) {
     for (int setting = 0; setting < 4; ++setting) {
-      Row row;
-      row.random = false;
+      Row row = BadBlockSetting(setting);
       row.value = input.value;
-      row.slot = {kRate, kBlock};
-      if (setting == 0) {
-        row.name = "the defaults";
-      } else if (setting == 1) {
-        row.attributes = {{"BandCount", "6"}};
-        for (std::int32_t f : feedbacks) row.sets.push_back({f, 0.95});
-        row.name = "six bands at a feedback of 90 %";
-      } else if (setting == 2) {
-        row.attributes = {{"LinearPhaseCrossover", "1"}};
-        row.name = "the linear-phase crossover";
-      } else {
-        row.attributes = {{"BandCount", "6"}, {"upsampling", "4"}};
-        for (std::int32_t f : saturations) row.sets.push_back({f, 1.0});
-        row.name = "six bands saturating at 4 times the rate";
-      }
       row.name = std::string(input.name) + " into " + row.name;
       rows.push_back(row);
     }
   }
-  const std::size_t stride = CurrentSettings().quick ? 2 * 3 : 2;
-  for (std::size_t i = std::size_t(GetParam()); i < rows.size(); i += stride) {
-    const Row& row = rows[i];
-    SCOPED_TRACE(row.name);
-    const std::vector<double> values = Apply(row);
-    std::vector<std::vector<float>> input = Input(kRate, 3.0);
-    const std::size_t start = std::size_t(kRate), end = start + std::size_t(kBlock);
-    for (auto& channel : input)
-      std::fill(channel.begin() + std::ptrdiff_t(start), channel.begin() + std::ptrdiff_t(end), float(row.value));
-    plugin->Start(kRate, kLargestBlock);
-    Render(*plugin, silence, {64});
-    plugin->Stop();
-    plugin->Start(kRate, kLargestBlock);
-    const std::vector<std::vector<float>> output = Render(*plugin, input, {kBlock});
-    const std::size_t longest = std::size_t(std::max(plugin->Latency(), 0)) + std::size_t(0.05 * kRate);
-    plugin->Stop();
-    EXPECT_EQ(FirstBadSample(output, 3.0e38f, true), "");
-    const auto loudness = [&](std::size_t from) {
-      double sum = 0.0;
-      const std::size_t length = std::size_t(0.05 * kRate);
-      for (const auto& channel : output)
-        for (std::size_t k = from; k < from + length; ++k)
-          if (std::isfinite(channel[k])) sum += double(channel[k]) * channel[k];
-      return std::sqrt(sum / double(2 * length));
-    };
-    const double before = loudness(start / 2), after = loudness(end + longest);
-    EXPECT_GT(after, 0.25 * before) << "the output's level " << longest << " samples after the bad block";
-    ASSERT_TRUE(plugin->LoadState(defaultState));
-    for (std::int32_t p = 0; p < count; ++p)
-      if (values[std::size_t(p)] != defaults[std::size_t(p)]) plugin->SetParameter(p, defaults[std::size_t(p)]);
+  HearBadBlocks(rows, 3);
+}
+
+// The same for a block of the largest finite values and of values that
+// overflowed a sum before (from about 1e36 on), at every up-sampling factor
+// with either filter, with the sinc reader, and in the settings above.
+TEST_P(SoundBattery, ALoudInputBlockLeavesTheOutputFiniteAndTheSoundBack) {
+  const struct {
+    const char* name;
+    float value;
+  } loud[] = {{"+3.4e38", std::numeric_limits<float>::max()}, {"-3e38", -3e38f}, {"1e36", 1e36f}};
+  std::vector<Row> settings;
+  for (int setting = 0; setting < 4; ++setting) settings.push_back(BadBlockSetting(setting));
+  for (const char* factor : {"2", "4", "8", "16"}) {
+    for (const char* hq : {"1", "0"}) {
+      Row row;
+      row.random = false;
+      row.slot = {kBadBlockRate, kBadBlockLength};
+      row.attributes = {{"upsampling", factor}, {"hqupsampling", hq}};
+      row.name = std::string("up-sampling by ") + factor + (hq[0] == '1' ? " (FIR)" : " (cascade)");
+      settings.push_back(row);
+    }
   }
+  Row sinc;
+  sinc.random = false;
+  sinc.slot = {kBadBlockRate, kBadBlockLength};
+  sinc.attributes = {{"Sinc", "1"}};
+  sinc.name = "the sinc reader";
+  settings.push_back(sinc);
+  std::vector<Row> rows;
+  for (const auto& input : loud) {
+    for (const Row& setting : settings) {
+      Row row = setting;
+      row.value = input.value;
+      row.name = std::string(input.name) + " into " + row.name;
+      rows.push_back(row);
+    }
+  }
+  HearBadBlocks(rows, 5);
 }
 
 // The random settings on the linear-phase crossover, heard in blocks of 7,
