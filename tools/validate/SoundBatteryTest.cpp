@@ -619,6 +619,63 @@ TEST_P(SoundBattery, LinearPhaseGivesTheSameOutputAtEveryBlockSize) {
   }
 }
 
+// The linear-phase crossover with every band's feedback at +-97, +-99 and
+// +-100 %, on three bands with the cubic reader and on six with the sinc
+// reader, heard in blocks of 1, 7, 64 and 4096 samples: a loop of gain near
+// one carries on whatever a block's length changed, so every block size
+// must give the same samples, bit for bit.
+TEST_P(SoundBattery, LinearPhaseWithFeedbackAtItsEndsGivesTheSameOutputAtEveryBlockSize) {
+  constexpr double kRate = 44100.0, kHeard = 2.0;
+  std::vector<Row> rows;
+  for (const auto& [feedback, text] : {std::pair{0.985, "+97 %"}, {0.015, "-97 %"}, {0.995, "+99 %"},
+                                       {0.005, "-99 %"}, {1.0, "+100 %"}, {0.0, "-100 %"}}) {
+    for (int bands : {3, 6}) {
+      Row row;
+      row.random = false;
+      row.slot = {kRate, 1};
+      row.attributes = {{"LinearPhaseCrossover", "1"}, {"BandCount", std::to_string(bands)},
+                        {"Sinc", bands == 6 ? "1" : "0"}};
+      for (int b = 0; b < bands; ++b) row.sets.push_back({feedbacks[b], feedback});
+      row.name = std::string("feedback ") + text + " on " + std::to_string(bands) + " bands" +
+                 (bands == 6 ? " with the sinc reader" : "");
+      rows.push_back(row);
+    }
+  }
+  const std::size_t stride = CurrentSettings().quick ? 2 * 3 : 2;
+  for (std::size_t i = std::size_t(GetParam()); i < rows.size(); i += stride) {
+    const Row& row = rows[i];
+    const std::vector<double> values = Apply(row);
+    std::vector<std::vector<std::vector<float>>> outputs;
+    for (std::int32_t block : {1, 7, 64, 4096}) {
+      plugin->Start(kRate, kLargestBlock);
+      Render(*plugin, silence, {64});
+      plugin->Stop();
+      plugin->Start(kRate, kLargestBlock);
+      outputs.push_back(Render(*plugin, Input(kRate, kHeard), {block}));
+      plugin->Stop();
+    }
+    static const char* const kBlocks[] = {"1", "7", "64", "4096"};
+    for (std::size_t b = 1; b < outputs.size(); ++b) {
+      double worst = 0.0, peak = 0.0;
+      std::size_t first = outputs[0][0].size();
+      for (std::size_t c = 0; c < 2; ++c) {
+        for (std::size_t k = 0; k < outputs[0][c].size(); ++k) {
+          peak = std::max(peak, double(std::fabs(outputs[0][c][k])));
+          if (outputs[b][c][k] == outputs[0][c][k]) continue;
+          first = std::min(first, k);
+          worst = std::max(worst, std::fabs(double(outputs[b][c][k]) - outputs[0][c][k]));
+        }
+      }
+      EXPECT_EQ(first, outputs[0][0].size())
+          << row.name << ": blocks of " << kBlocks[b] << " differ from blocks of 1 from sample " << first << ", by up to "
+          << worst << " (peak " << peak << ")";
+    }
+    ASSERT_TRUE(plugin->LoadState(defaultState));
+    for (std::int32_t p = 0; p < count; ++p)
+      if (values[std::size_t(p)] != defaults[std::size_t(p)]) plugin->SetParameter(p, defaults[std::size_t(p)]);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Part, SoundBattery, testing::Values(0, 1));
 
 }  // namespace
