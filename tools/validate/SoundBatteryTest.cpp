@@ -558,8 +558,8 @@ TEST_P(SoundBattery, ALoudInputBlockLeavesTheOutputFiniteAndTheSoundBack) {
 // blocks take too long), their band limits set as a host sets them after
 // its start, before the first block, from a thread of its own: the kernels
 // are made before that block, and every block size gives the same
-// samples within 1e-4 (of the peak, from full scale on), however long the
-// plug-in's update thread takes to come round.
+// samples, bit for bit, however long the plug-in's update thread takes to
+// come round.
 TEST_P(SoundBattery, LinearPhaseGivesTheSameOutputAtEveryBlockSize) {
   constexpr double kHeard = 4.0;
   std::vector<std::int32_t> limits;
@@ -606,7 +606,7 @@ TEST_P(SoundBattery, LinearPhaseGivesTheSameOutputAtEveryBlockSize) {
         }
       }
     }
-    if (!(worst <= 1e-4 * std::max(1.0, peak))) {
+    if (worst != 0.0) {
       ++failures;
       static const char* const kBlocks[] = {"", "7", "64", "4096"};
       ADD_FAILURE() << row.name << " at " << rate << " Hz: blocks of " << kBlocks[worstBlock]
@@ -627,14 +627,18 @@ TEST_P(SoundBattery, LinearPhaseGivesTheSameOutputAtEveryBlockSize) {
 TEST_P(SoundBattery, LinearPhaseWithFeedbackAtItsEndsGivesTheSameOutputAtEveryBlockSize) {
   constexpr double kRate = 44100.0, kHeard = 2.0;
   std::vector<Row> rows;
-  for (const auto& [feedback, text] : {std::pair{0.985, "+97 %"}, {0.015, "-97 %"}, {0.995, "+99 %"},
-                                       {0.005, "-99 %"}, {1.0, "+100 %"}, {0.0, "-100 %"}}) {
+  for (const auto& [feedback, text] : {std::pair{0.985, "+97 %"},
+                                       {0.015, "-97 %"},
+                                       {0.995, "+99 %"},
+                                       {0.005, "-99 %"},
+                                       {1.0, "+100 %"},
+                                       {0.0, "-100 %"}}) {
     for (int bands : {3, 6}) {
       Row row;
       row.random = false;
       row.slot = {kRate, 1};
-      row.attributes = {{"LinearPhaseCrossover", "1"}, {"BandCount", std::to_string(bands)},
-                        {"Sinc", bands == 6 ? "1" : "0"}};
+      row.attributes = {
+          {"LinearPhaseCrossover", "1"}, {"BandCount", std::to_string(bands)}, {"Sinc", bands == 6 ? "1" : "0"}};
       for (int b = 0; b < bands; ++b) row.sets.push_back({feedbacks[b], feedback});
       row.name = std::string("feedback ") + text + " on " + std::to_string(bands) + " bands" +
                  (bands == 6 ? " with the sinc reader" : "");
@@ -667,8 +671,8 @@ TEST_P(SoundBattery, LinearPhaseWithFeedbackAtItsEndsGivesTheSameOutputAtEveryBl
         }
       }
       EXPECT_EQ(first, outputs[0][0].size())
-          << row.name << ": blocks of " << kBlocks[b] << " differ from blocks of 1 from sample " << first << ", by up to "
-          << worst << " (peak " << peak << ")";
+          << row.name << ": blocks of " << kBlocks[b] << " differ from blocks of 1 from sample " << first
+          << ", by up to " << worst << " (peak " << peak << ")";
     }
     ASSERT_TRUE(plugin->LoadState(defaultState));
     for (std::int32_t p = 0; p < count; ++p)

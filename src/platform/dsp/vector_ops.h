@@ -33,8 +33,7 @@ void add_constant_f32(float* dst, const float* src, float c, int n);
 // block's input channels in one call, a host's bad sample taken as silence
 // and a huge one as the limit. Buffers of different pairs are the same or
 // do not overlap.
-void add_constant_finite_tables_f32(float* const* dst, const float* const* src, int count, float c, float limit,
-                                    int n);
+void add_constant_finite_tables_f32(float* const* dst, const float* const* src, int count, float c, float limit, int n);
 // x[i] += c
 inline void add_constant_inplace_f32(float* x, float c, int n) { add_constant_f32(x, x, c, n); }
 void add_constant_inplace_f64(double* x, double c, int n);

@@ -117,10 +117,17 @@ TEST_F(MHostJackStateFileTest, StaleTemporariesOfTheFileAloneAreRemoved) {
   const std::string path = dir + "/client.state";
   std::ofstream(path) << "kept";
   const std::vector<std::string> stale = {"client.state.a1B2c3", "client.state.XXXXXX", "client.state.000000"};
-  const std::vector<std::string> kept = {"client.state",         "client.state.a1B2c",  "client.state.a1B2c3d",
-                                         "client.state.a1-2c3",  "client.state.a1B2c3.bak", "other.state.a1B2c3",
-                                         "lient.state.a1B2c3",   "xclient.state.a1B2c3",    "client.stateXa1B2c3",
-                                         "client.state.running", "outside"};
+  const std::vector<std::string> kept = {"client.state",
+                                         "client.state.a1B2c",
+                                         "client.state.a1B2c3d",
+                                         "client.state.a1-2c3",
+                                         "client.state.a1B2c3.bak",
+                                         "other.state.a1B2c3",
+                                         "lient.state.a1B2c3",
+                                         "xclient.state.a1B2c3",
+                                         "client.stateXa1B2c3",
+                                         "client.state.running",
+                                         "outside"};
   for (const std::string& name : stale) std::ofstream(dir + "/" + name) << "part of a save";
   for (const std::string& name : kept)
     if (name != "client.state") std::ofstream(dir + "/" + name) << "another file";
