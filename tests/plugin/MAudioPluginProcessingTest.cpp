@@ -871,6 +871,29 @@ TEST(MAudioPluginProcessingTest, TheHostsInputBuffersKeepWhatTheHostWrote) {
   }
 }
 
+// A huge finite value on a main or a side-chain input reaches the effect
+// held to +-1e6 (with the offset, which that absorbs); one within the bound
+// comes as it is.
+TEST(MAudioPluginProcessingTest, HugeInputValuesReachTheEffectHeldToTheBoundOnEveryBus) {
+  SideChainReader plugin;
+  plugin.record = false;
+  plugin.Start(48000.0);
+  constexpr int32_t n = 16;
+  HostBlock host(n), side(n);
+  host.l[n - 1] = std::numeric_limits<float>::max();
+  host.r[n - 1] = 999999.0f;
+  side.l[n - 1] = -3e38f;
+  side.r[n - 1] = 1e36f;
+  float** in = host.In();
+  in[8] = side.l.data();
+  in[9] = side.r.data();
+  plugin.ProcessAudio(in, host.Out(), n, true);
+  EXPECT_EQ(plugin.read[0], 1e6f);
+  EXPECT_EQ(plugin.read[1], 999999.0f + 1e-15f);
+  EXPECT_EQ(plugin.read[2], -1e6f);
+  EXPECT_EQ(plugin.read[3], 1e6f);
+}
+
 // A channel the host left out is read from its neighbour's buffer; each
 // still carries the offset once.
 TEST(MAudioPluginProcessingTest, AChannelReadFromItsNeighboursBufferCarriesTheOffsetOnce) {
