@@ -362,6 +362,8 @@ int32_t OndrelAudioEffectPlugin::Prepare(int32_t channels, double rate) {
     ReserveLine(dryLines[c], longestDry);
     ReserveLine(preDelayLines[c], longestPreDelay);
   }
+  // The sweep starts again from the oscillator's phase.
+  phaseLeft_ = std::numeric_limits<double>::quiet_NaN();
   rangeSamples = 0.0;
   targetRangeSamples = 0.0;
   playedSincePrepare_ = false;
@@ -486,13 +488,19 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
   channelsRan_ |= (1u << channelCount) - 1u;
   MBlockRampState* rampState = info.rampStateRef;
   FollowPhase(hostTime, rampState, n);
+  // The sweep runs on the grid that keeps its sums exact, in a phase of its
+  // own: it follows the oscillator's phase where something other than the
+  // last block set that (a reset, the host's time, an advance), and goes
+  // on by its own steps otherwise.
+  if (std::bit_cast<uint64_t>(phase) != std::bit_cast<uint64_t>(phaseLeft_)) sweepPhase_ = OnPhaseGrid(phase);
+  sweepStep_ = OnPhaseGrid(increment);
   shapeChanged = shape->RecalculateIfNeeded() && playedSincePrepare_ ? 1 : 0;
   if (!playedSincePrepare_) {
     ResetParameterRamps();
     playedSincePrepare_ = true;
   }
 
-  const double phaseDifference = parameters[PhaseDifference].GetEffectiveFloat();
+  const double phaseDifference = OnPhaseGrid(parameters[PhaseDifference].GetEffectiveFloat());
   const double saturation = parameters[Saturation].GetEffectiveFloat();
 
   FlangerBlock& block = block_;
@@ -506,6 +514,9 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
   // Inside one cycle the remainder is the sum itself, as fmod would give it.
   const double advanced = n * increment + phase;
   phase = std::fabs(advanced) < 1.0 ? advanced : std::fmod(advanced, 1.0);
+  const double swept = n * sweepStep_ + sweepPhase_;
+  sweepPhase_ = std::fabs(swept) < 1.0 ? swept : std::fmod(swept, 1.0);
+  phaseLeft_ = phase;
 }
 
 void OndrelAudioEffectPlugin::ChooseLoops(const FlangerBlock& block, bool steady, bool sinc, double saturation) {
@@ -568,7 +579,7 @@ void OndrelAudioEffectPlugin::RunChannels(const FlangerBlock& block, float* cons
         !CrossesChannels(inputs, outputs, c, n)) {
       LoadChannels<kFlangerLanes>(c, phaseDifference, n, offset, lfo, channelPhases);
       // A block of modulator values per lane; the lane loops clamp as they read.
-      FillModulatorBlocks(c, channelPhases[0], channelPhases[1], increment, n, laneModulators, lfo);
+      FillModulatorBlocks(c, channelPhases[0], channelPhases[1], sweepStep_, n, laneModulators, lfo);
       const uint32_t finite =
           laneLoop(block, channelPointers, lfo, channelPhases, range, step, inputs + c, outputs + c, n);
       StoreChannels<kFlangerLanes>(c, finite, outputs, n);
@@ -626,7 +637,7 @@ bool OndrelAudioEffectPlugin::TakeBlock(FlangerBlock& block, int32_t n) {
     block.SetDepth(FlangerRamp{depthValue, 0.0});
     block.feedback = FlangerRamp{feedbackValue, 0.0};
     block.jet = FlangerRamp{jetValue, 0.0};
-    block.jetPhase = FlangerRamp{phaseValue, 0.0};
+    block.jetPhase = FlangerRamp{OnPhaseGrid(phaseValue), 0.0};
   } else {
     block.SetDepth(TakeRamp(depth, depthValue, depthBefore, n));
     block.feedback = TakeRamp(feedback, feedbackValue, feedbackBefore, n);
@@ -643,7 +654,7 @@ bool OndrelAudioEffectPlugin::TakeBlock(FlangerBlock& block, int32_t n) {
   const double end = block.feedback.start + block.feedback.step * n;
   block.loopBlocking = std::max(std::fabs(block.feedback.start), std::fabs(end)) > kFlangerLoopBlockStart;
   block.asymmetry = saturationAsymmetry;
-  block.increment = increment;
+  block.increment = sweepStep_;
   block.shape = shape->GetTable();
   block.targetRange = targetRangeSamples;
   return steady;
@@ -654,10 +665,10 @@ void OndrelAudioEffectPlugin::LoadChannels(int32_t c, double phaseDifference, in
                                            const double** lfo, double* channelPhases) {
 #pragma GCC unroll 2
   for (int32_t l = 0; l < Lanes; ++l) {
-    channelPhases[l] = phase + offset;
+    channelPhases[l] = sweepPhase_ + offset;
     offset += phaseDifference;
     if constexpr (Lanes == 1) {
-      double* filled = const_cast<double*>(FillModulatorBlock(c, channelPhases[l], &increment, n, nullptr, nullptr));
+      double* filled = const_cast<double*>(FillModulatorBlock(c, channelPhases[l], &sweepStep_, n, nullptr, nullptr));
       ClampBlock(filled, n, -1.0, 1.0);
       lfo[l] = filled;
     }

@@ -119,6 +119,11 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   // or ramp from: the sweep width, the ramped values and the shape take
   // what they find.
   bool playedSincePrepare_ = false;
+  // The sweep's phase and step on the oscillator's exact grid (OnPhaseGrid),
+  // and the oscillator's phase as the last block left it (NaN: none did).
+  double sweepPhase_ = 0.0;
+  double sweepStep_ = 0.0;
+  double phaseLeft_ = std::numeric_limits<double>::quiet_NaN();
   // Kept from block to block, so that a block pays only for what moved:
   // the block constants (the filters' taps stored with the designs), the
   // loop states of the channels being run, and the loops chosen for the

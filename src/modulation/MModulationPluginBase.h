@@ -445,6 +445,17 @@ class MModulationPluginBase : public MAudioEffectPlugin {
                            MSampleBlock* buffers, const double** values);
 
   // --- the oscillator ---------------------------------------------------------------------
+  // A phase or a step of it on the grid of 2^-44 cycles. On it, sums of
+  // phases and steps below 256 cycles are exact, so a phase reached by one
+  // step a sample is the one a block's steps at once reach: a sweep read
+  // on it does not depend on the host's block length. A step moves by at
+  // most 2^-45 cycles (3e-14, a rate by 1.4e-9 Hz at 48 kHz). Values beyond
+  // the range (and a NaN) stay as they are.
+  static double OnPhaseGrid(double x) noexcept {
+    constexpr double kGrid = 17592186044416.0;  // 2^44
+    return std::fabs(x) < 256.0 ? std::nearbyint(x * kGrid) / kGrid : x;
+  }
+
   MAudioPluginHostSync hostSync;
   double phase = 0.0;      // cycles, [0, 1)
   double increment = 0.0;  // cycles per sample

@@ -24,6 +24,18 @@ namespace {
 namespace platform = vellisant::platform;
 
 constexpr float kDenormalOffset = 1e-15f;
+// The largest input value the block takes, +120 dB: far above any audio,
+// far below what overflows. Up-sampling multiplies a value by the factor
+// (3e38 by 2 is infinite as a float) and its FIR filter sums a hop of them
+// in the FFT (512 or 2048 values of 1e36 go past the float range); the
+// infinity or NaN that comes out sticks in the cascade's and the
+// crossover's recursions, and the flanger's guard then silences the
+// output for good. Bounded here, the up-sampler sees at most 1.6e7 and
+// its transforms some 1e14. A bound this low also keeps a loud block
+// short: the recursions (crossover, loop, DC blocker) fall off by a
+// number of decibels a second, so what rings after a huge value lasts as
+// long as its level in decibels above the sound.
+constexpr float kInputLimit = 1e6f;
 constexpr int32_t kSlotsPerBus = 8;
 // Added to the tail while up-sampling: the filters ring on.
 constexpr int32_t kUpsamplingTail = 16384;
@@ -345,9 +357,10 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
                                 : RepairTables(hostInputs, hostOutputs, offset, samples, inputBuses, outputBuses);
   const RepairedTables& repaired = repaired_;
   // A host's infinity or NaN enters as silence: it would stay in every
-  // recursion it reaches (crossovers, up-samplers, lines) for good.
+  // recursion it reaches (crossovers, up-samplers, lines) for good. A huge
+  // finite value enters as the limit, for the same reason.
   platform::add_constant_finite_tables_f32(repaired.copyTo, repaired.copyFrom, repaired.copyCount, kDenormalOffset,
-                                           samples);
+                                           kInputLimit, samples);
 
   if (bypassed) {
     ProcessBypassBlock(in, out, samples, replacing, present, outputBuses, channels);

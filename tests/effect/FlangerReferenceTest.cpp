@@ -174,7 +174,8 @@ void CompareWithReference(const Settings& s, int channels, int blocks, int n) {
   const int preDelay = std::max(1, static_cast<int>(fs * s.delay));
   const int tape = s.mode == P::ModeTape2 ? static_cast<int>(r) : s.mode == P::ModeTape ? static_cast<int>(r * 0.5) : 0;
   const int dryDelay = (s.sinc || tape >= 1) ? (s.sinc ? 18 : 1) + tape : 0;
-  const double increment = std::pow(10.0, std::log10(s.rateHz)) / fs;
+  // The sweep steps on the oscillator's grid, which keeps its sums exact.
+  const double increment = MModulationPluginBase::OnPhaseGrid(std::pow(10.0, std::log10(s.rateHz)) / fs);
   double phase = 0.0;
   double depthPrevious = s.depth, feedbackPrevious = s.feedback;
   double jetPrevious = s.jet, jetPhasePrevious = s.jetPhase;

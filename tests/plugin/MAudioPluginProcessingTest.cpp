@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -162,6 +163,46 @@ TEST(MAudioPluginProcessingTest, AnImpulseThroughTheFactorTwoPathAppears768Sampl
   // The effect ran at twice the host rate on twice the samples.
   EXPECT_EQ(plugin.calls[0], 512);
   EXPECT_EQ(plugin.rates[0], 88200.0);
+}
+
+// A block of huge finite values (up to the largest float) at every
+// up-sampling factor, with either filter, in blocks of 7 and 64: every
+// output sample is finite, and half a second after it the sine that goes on
+// comes out as loud as before. Multiplied by the factor or summed in the
+// FIR filter's transform such values overflowed, and the cascade kept the
+// NaN for good.
+TEST(MAudioPluginProcessingTest, AHugeFiniteBlockLeavesTheOutputFiniteAndTheSoundBack) {
+  constexpr double kRate = 44100.0;
+  constexpr size_t kLoud = 4096, kLoudLength = 64, kLength = 30000;
+  std::vector<float> sine(kLength);
+  for (size_t i = 0; i < kLength; ++i) sine[i] = 0.5f * float(std::sin(2.0 * M_PI * 997.0 * double(i) / kRate));
+  for (int32_t factor : {1, 2, 4, 8, 16}) {
+    for (bool hq : {true, false}) {
+      for (float value : {std::numeric_limits<float>::max(), -3e38f, 1e36f}) {
+        for (int32_t block : {7, 64}) {
+          SCOPED_TRACE(testing::Message() << "factor " << factor << (hq ? " FIR" : " cascade") << " value " << value
+                                          << " blocks of " << block);
+          TestPlugin plugin;
+          plugin.record = false;
+          plugin.upsamplingFactor = factor;
+          plugin.highQualityUpsampling = hq;
+          plugin.Start(kRate);
+          std::vector<float> signal = sine;
+          std::fill(signal.begin() + long(kLoud), signal.begin() + long(kLoud + kLoudLength), value);
+          const std::vector<float> out = Render(plugin, signal, block);
+          const size_t latency = size_t(plugin.GetTotalLatency());
+          for (size_t i = 0; i < out.size(); ++i) ASSERT_TRUE(std::isfinite(out[i])) << "sample " << i;
+          const auto rms = [&](size_t from) {
+            double sum = 0.0;
+            for (size_t i = from; i < from + 2048; ++i) sum += double(out[i]) * out[i];
+            return std::sqrt(sum / 2048.0);
+          };
+          const double before = rms(latency + 1024), after = rms(kLoud + kLoudLength + latency + size_t(kRate / 2));
+          EXPECT_NEAR(after, before, 0.01 * before);
+        }
+      }
+    }
+  }
 }
 
 // A re-initialisation for a settings load keeps what an unchanged
@@ -828,6 +869,29 @@ TEST(MAudioPluginProcessingTest, TheHostsInputBuffersKeepWhatTheHostWrote) {
       EXPECT_EQ(plugin.read[3], 1e-15f);
     }
   }
+}
+
+// A huge finite value on a main or a side-chain input reaches the effect
+// held to +-1e6 (with the offset, which that absorbs); one within the bound
+// comes as it is.
+TEST(MAudioPluginProcessingTest, HugeInputValuesReachTheEffectHeldToTheBoundOnEveryBus) {
+  SideChainReader plugin;
+  plugin.record = false;
+  plugin.Start(48000.0);
+  constexpr int32_t n = 16;
+  HostBlock host(n), side(n);
+  host.l[n - 1] = std::numeric_limits<float>::max();
+  host.r[n - 1] = 999999.0f;
+  side.l[n - 1] = -3e38f;
+  side.r[n - 1] = 1e36f;
+  float** in = host.In();
+  in[8] = side.l.data();
+  in[9] = side.r.data();
+  plugin.ProcessAudio(in, host.Out(), n, true);
+  EXPECT_EQ(plugin.read[0], 1e6f);
+  EXPECT_EQ(plugin.read[1], 999999.0f + 1e-15f);
+  EXPECT_EQ(plugin.read[2], -1e6f);
+  EXPECT_EQ(plugin.read[3], 1e6f);
 }
 
 // A channel the host left out is read from its neighbour's buffer; each

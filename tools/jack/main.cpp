@@ -152,6 +152,14 @@ void LoadState(MHostJackClient& client, StateFile& file) {
                why.c_str());
 }
 
+// The temporary files of saves that were killed, beside the state file.
+void RemoveStaleTemporaries(const StateFile& file) {
+  const int32_t removed = MHostJackStateFile::RemoveStaleTemporaries(file.path);
+  if (removed > 0)
+    std::fprintf(stderr, "vellisant-jack: removed %d temporary file%s of an interrupted save beside %s\n", int(removed),
+                 removed == 1 ? "" : "s", file.path.c_str());
+}
+
 bool SaveState(MHostJackClient& client, const StateFile& file) {
   if (file.keep) {
     std::fprintf(stderr, "vellisant-jack: state not saved: %s was refused at the start and is kept as it is\n",
@@ -251,6 +259,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vellisant-jack: the plug-in could not be made\n");
     return 1;
   }
+  RemoveStaleTemporaries(file);
   LoadState(*client, file);
   std::string error;
   if (!client->Open(options.name, error) || !client->Activate(error)) {

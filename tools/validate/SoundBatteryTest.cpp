@@ -47,6 +47,9 @@ namespace {
 constexpr double kSeconds = 7.0;
 // The largest block the plug-in is started with.
 constexpr std::int32_t kLargestBlock = 8192;
+// The rate and block length of the bad-block cases.
+constexpr double kBadBlockRate = 48000.0;
+constexpr std::int32_t kBadBlockLength = 64;
 
 struct Slot {
   double rate;
@@ -313,6 +316,75 @@ class SoundBattery : public test::TempHome, public testing::WithParamInterface<i
     if (failures >= 50) ADD_FAILURE() << "stopped after 50 settings that failed";
   }
 
+  // The settings the bad blocks go into: 0 the defaults, 1 six bands at a
+  // feedback of 90 %, 2 the linear-phase crossover, 3 six bands saturating
+  // at four times the rate.
+  Row BadBlockSetting(int setting) const {
+    Row row;
+    row.random = false;
+    row.slot = {kBadBlockRate, kBadBlockLength};
+    if (setting == 0) {
+      row.name = "the defaults";
+    } else if (setting == 1) {
+      row.attributes = {{"BandCount", "6"}};
+      for (std::int32_t f : feedbacks) row.sets.push_back({f, 0.95});
+      row.name = "six bands at a feedback of 90 %";
+    } else if (setting == 2) {
+      row.attributes = {{"LinearPhaseCrossover", "1"}};
+      row.name = "the linear-phase crossover";
+    } else {
+      row.attributes = {{"BandCount", "6"}, {"upsampling", "4"}};
+      for (std::int32_t f : saturations) row.sets.push_back({f, 1.0});
+      row.name = "six bands saturating at 4 times the rate";
+    }
+    return row;
+  }
+
+  // Each row's value as one block on both channels after a second of the
+  // signals and before two more (this part's rows; every `quick`-th of them
+  // in the sanitizer builds), checked as the bad-block cases tell.
+  void HearBadBlocks(const std::vector<Row>& rows, std::size_t quick) {
+    constexpr double kRate = kBadBlockRate;
+    constexpr std::int32_t kBlock = kBadBlockLength;
+    const std::size_t stride = CurrentSettings().quick ? 2 * quick : 2;
+    for (std::size_t i = std::size_t(GetParam()); i < rows.size(); i += stride) {
+      const Row& row = rows[i];
+      SCOPED_TRACE(row.name);
+      const std::vector<double> values = Apply(row);
+      std::vector<std::vector<float>> input = Input(kRate, 3.0);
+      const std::size_t start = std::size_t(kRate), end = start + std::size_t(kBlock);
+      for (auto& channel : input)
+        std::fill(channel.begin() + std::ptrdiff_t(start), channel.begin() + std::ptrdiff_t(end), float(row.value));
+      plugin->Start(kRate, kLargestBlock);
+      Render(*plugin, silence, {64});
+      plugin->Stop();
+      plugin->Start(kRate, kLargestBlock);
+      const std::vector<std::vector<float>> output = Render(*plugin, input, {kBlock});
+      const std::size_t latency = std::size_t(std::max(plugin->Latency(), 0));
+      const std::size_t longest = latency + std::size_t(0.05 * kRate);
+      plugin->Stop();
+      EXPECT_EQ(FirstBadSample(output, 3.0e38f, true), "");
+      const auto loudness = [&](std::size_t from) {
+        double sum = 0.0;
+        const std::size_t length = std::size_t(0.05 * kRate);
+        for (const auto& channel : output)
+          for (std::size_t k = from; k < from + length; ++k)
+            if (std::isfinite(channel[k])) sum += double(channel[k]) * channel[k];
+        return std::sqrt(sum / double(2 * length));
+      };
+      const double before = loudness(start / 2), after = loudness(end + longest);
+      EXPECT_GT(after, 0.25 * before) << "the output's level " << longest << " samples after the bad block";
+      const std::size_t back = end + latency + std::size_t(0.5 * kRate);
+      const double later = loudness(back);
+      EXPECT_TRUE(later > 0.25 * before && later < 4.0 * before)
+          << "the output's level " << later << " half a second after the bad block (and the latency of " << latency
+          << "), " << before << " before it";
+      ASSERT_TRUE(plugin->LoadState(defaultState));
+      for (std::int32_t p = 0; p < count; ++p)
+        if (values[std::size_t(p)] != defaults[std::size_t(p)]) plugin->SetParameter(p, defaults[std::size_t(p)]);
+    }
+  }
+
   // The input of a rate and length, made once.
   const std::vector<std::vector<float>>& Input(double rate, double seconds) {
     for (const auto& [made, input] : inputs)
@@ -419,10 +491,10 @@ TEST_P(SoundBattery, FeedbackAtItsEndsWithEveryShapeKeepsNoOffset) {
 // the longest pre-delay of 20 ms and sweep of 10 ms, with room) after the
 // bad block the output is at least a quarter as loud as before it (a huge
 // input may still ring there): an infinity or a NaN is taken as silence
-// where it enters, and nothing is left silenced until a reset.
+// where it enters, and nothing is left silenced until a reset. Half a
+// second after the block (and the latency) the sound is back: as loud as
+// before it within a factor of four either way.
 TEST_P(SoundBattery, ABadInputBlockLeavesTheOutputFiniteAndTheSoundBack) {
-  constexpr double kRate = 48000.0;
-  constexpr std::int32_t kBlock = 64;
   const struct {
     const char* name;
     float value;
@@ -434,59 +506,51 @@ TEST_P(SoundBattery, ABadInputBlockLeavesTheOutputFiniteAndTheSoundBack) {
   std::vector<Row> rows;
   for (const auto& input : bad) {
     for (int setting = 0; setting < 4; ++setting) {
-      Row row;
-      row.random = false;
+      Row row = BadBlockSetting(setting);
       row.value = input.value;
-      row.slot = {kRate, kBlock};
-      if (setting == 0) {
-        row.name = "the defaults";
-      } else if (setting == 1) {
-        row.attributes = {{"BandCount", "6"}};
-        for (std::int32_t f : feedbacks) row.sets.push_back({f, 0.95});
-        row.name = "six bands at a feedback of 90 %";
-      } else if (setting == 2) {
-        row.attributes = {{"LinearPhaseCrossover", "1"}};
-        row.name = "the linear-phase crossover";
-      } else {
-        row.attributes = {{"BandCount", "6"}, {"upsampling", "4"}};
-        for (std::int32_t f : saturations) row.sets.push_back({f, 1.0});
-        row.name = "six bands saturating at 4 times the rate";
-      }
       row.name = std::string(input.name) + " into " + row.name;
       rows.push_back(row);
     }
   }
-  const std::size_t stride = CurrentSettings().quick ? 2 * 3 : 2;
-  for (std::size_t i = std::size_t(GetParam()); i < rows.size(); i += stride) {
-    const Row& row = rows[i];
-    SCOPED_TRACE(row.name);
-    const std::vector<double> values = Apply(row);
-    std::vector<std::vector<float>> input = Input(kRate, 3.0);
-    const std::size_t start = std::size_t(kRate), end = start + std::size_t(kBlock);
-    for (auto& channel : input)
-      std::fill(channel.begin() + std::ptrdiff_t(start), channel.begin() + std::ptrdiff_t(end), float(row.value));
-    plugin->Start(kRate, kLargestBlock);
-    Render(*plugin, silence, {64});
-    plugin->Stop();
-    plugin->Start(kRate, kLargestBlock);
-    const std::vector<std::vector<float>> output = Render(*plugin, input, {kBlock});
-    const std::size_t longest = std::size_t(std::max(plugin->Latency(), 0)) + std::size_t(0.05 * kRate);
-    plugin->Stop();
-    EXPECT_EQ(FirstBadSample(output, 3.0e38f, true), "");
-    const auto loudness = [&](std::size_t from) {
-      double sum = 0.0;
-      const std::size_t length = std::size_t(0.05 * kRate);
-      for (const auto& channel : output)
-        for (std::size_t k = from; k < from + length; ++k)
-          if (std::isfinite(channel[k])) sum += double(channel[k]) * channel[k];
-      return std::sqrt(sum / double(2 * length));
-    };
-    const double before = loudness(start / 2), after = loudness(end + longest);
-    EXPECT_GT(after, 0.25 * before) << "the output's level " << longest << " samples after the bad block";
-    ASSERT_TRUE(plugin->LoadState(defaultState));
-    for (std::int32_t p = 0; p < count; ++p)
-      if (values[std::size_t(p)] != defaults[std::size_t(p)]) plugin->SetParameter(p, defaults[std::size_t(p)]);
+  HearBadBlocks(rows, 3);
+}
+
+// The same for a block of the largest finite values and of values that
+// overflowed a sum before (from about 1e36 on), at every up-sampling factor
+// with either filter, with the sinc reader, and in the settings above.
+TEST_P(SoundBattery, ALoudInputBlockLeavesTheOutputFiniteAndTheSoundBack) {
+  const struct {
+    const char* name;
+    float value;
+  } loud[] = {{"+3.4e38", std::numeric_limits<float>::max()}, {"-3e38", -3e38f}, {"1e36", 1e36f}};
+  std::vector<Row> settings;
+  for (int setting = 0; setting < 4; ++setting) settings.push_back(BadBlockSetting(setting));
+  for (const char* factor : {"2", "4", "8", "16"}) {
+    for (const char* hq : {"1", "0"}) {
+      Row row;
+      row.random = false;
+      row.slot = {kBadBlockRate, kBadBlockLength};
+      row.attributes = {{"upsampling", factor}, {"hqupsampling", hq}};
+      row.name = std::string("up-sampling by ") + factor + (hq[0] == '1' ? " (FIR)" : " (cascade)");
+      settings.push_back(row);
+    }
   }
+  Row sinc;
+  sinc.random = false;
+  sinc.slot = {kBadBlockRate, kBadBlockLength};
+  sinc.attributes = {{"Sinc", "1"}};
+  sinc.name = "the sinc reader";
+  settings.push_back(sinc);
+  std::vector<Row> rows;
+  for (const auto& input : loud) {
+    for (const Row& setting : settings) {
+      Row row = setting;
+      row.value = input.value;
+      row.name = std::string(input.name) + " into " + row.name;
+      rows.push_back(row);
+    }
+  }
+  HearBadBlocks(rows, 5);
 }
 
 // The random settings on the linear-phase crossover, heard in blocks of 7,
@@ -494,8 +558,8 @@ TEST_P(SoundBattery, ABadInputBlockLeavesTheOutputFiniteAndTheSoundBack) {
 // blocks take too long), their band limits set as a host sets them after
 // its start, before the first block, from a thread of its own: the kernels
 // are made before that block, and every block size gives the same
-// samples within 1e-4 (of the peak, from full scale on), however long the
-// plug-in's update thread takes to come round.
+// samples, bit for bit, however long the plug-in's update thread takes to
+// come round.
 TEST_P(SoundBattery, LinearPhaseGivesTheSameOutputAtEveryBlockSize) {
   constexpr double kHeard = 4.0;
   std::vector<std::int32_t> limits;
@@ -542,12 +606,73 @@ TEST_P(SoundBattery, LinearPhaseGivesTheSameOutputAtEveryBlockSize) {
         }
       }
     }
-    if (!(worst <= 1e-4 * std::max(1.0, peak))) {
+    if (worst != 0.0) {
       ++failures;
       static const char* const kBlocks[] = {"", "7", "64", "4096"};
       ADD_FAILURE() << row.name << " at " << rate << " Hz: blocks of " << kBlocks[worstBlock]
                     << " differ from blocks of " << smallest << " by " << worst << " at sample " << worstAt << " (peak "
                     << peak << ")";
+    }
+    ASSERT_TRUE(plugin->LoadState(defaultState));
+    for (std::int32_t p = 0; p < count; ++p)
+      if (values[std::size_t(p)] != defaults[std::size_t(p)]) plugin->SetParameter(p, defaults[std::size_t(p)]);
+  }
+}
+
+// The linear-phase crossover with every band's feedback at +-97, +-99 and
+// +-100 %, on three bands with the cubic reader and on six with the sinc
+// reader, heard in blocks of 1, 7, 64 and 4096 samples: a loop of gain near
+// one carries on whatever a block's length changed, so every block size
+// must give the same samples, bit for bit.
+TEST_P(SoundBattery, LinearPhaseWithFeedbackAtItsEndsGivesTheSameOutputAtEveryBlockSize) {
+  constexpr double kRate = 44100.0, kHeard = 2.0;
+  std::vector<Row> rows;
+  for (const auto& [feedback, text] : {std::pair{0.985, "+97 %"},
+                                       {0.015, "-97 %"},
+                                       {0.995, "+99 %"},
+                                       {0.005, "-99 %"},
+                                       {1.0, "+100 %"},
+                                       {0.0, "-100 %"}}) {
+    for (int bands : {3, 6}) {
+      Row row;
+      row.random = false;
+      row.slot = {kRate, 1};
+      row.attributes = {
+          {"LinearPhaseCrossover", "1"}, {"BandCount", std::to_string(bands)}, {"Sinc", bands == 6 ? "1" : "0"}};
+      for (int b = 0; b < bands; ++b) row.sets.push_back({feedbacks[b], feedback});
+      row.name = std::string("feedback ") + text + " on " + std::to_string(bands) + " bands" +
+                 (bands == 6 ? " with the sinc reader" : "");
+      rows.push_back(row);
+    }
+  }
+  const std::size_t stride = CurrentSettings().quick ? 2 * 3 : 2;
+  for (std::size_t i = std::size_t(GetParam()); i < rows.size(); i += stride) {
+    const Row& row = rows[i];
+    const std::vector<double> values = Apply(row);
+    std::vector<std::vector<std::vector<float>>> outputs;
+    for (std::int32_t block : {1, 7, 64, 4096}) {
+      plugin->Start(kRate, kLargestBlock);
+      Render(*plugin, silence, {64});
+      plugin->Stop();
+      plugin->Start(kRate, kLargestBlock);
+      outputs.push_back(Render(*plugin, Input(kRate, kHeard), {block}));
+      plugin->Stop();
+    }
+    static const char* const kBlocks[] = {"1", "7", "64", "4096"};
+    for (std::size_t b = 1; b < outputs.size(); ++b) {
+      double worst = 0.0, peak = 0.0;
+      std::size_t first = outputs[0][0].size();
+      for (std::size_t c = 0; c < 2; ++c) {
+        for (std::size_t k = 0; k < outputs[0][c].size(); ++k) {
+          peak = std::max(peak, double(std::fabs(outputs[0][c][k])));
+          if (outputs[b][c][k] == outputs[0][c][k]) continue;
+          first = std::min(first, k);
+          worst = std::max(worst, std::fabs(double(outputs[b][c][k]) - outputs[0][c][k]));
+        }
+      }
+      EXPECT_EQ(first, outputs[0][0].size())
+          << row.name << ": blocks of " << kBlocks[b] << " differ from blocks of 1 from sample " << first
+          << ", by up to " << worst << " (peak " << peak << ")";
     }
     ASSERT_TRUE(plugin->LoadState(defaultState));
     for (std::int32_t p = 0; p < count; ++p)

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -114,16 +116,62 @@ bool MHostJackStateFile::Save(const std::string& path, const uint8_t* document, 
     why = Reason(path, "not saved: no temporary file can be made beside it");
     return false;
   }
+  // Locked while the save runs, its rename included (a second descriptor
+  // holds the lock past the close): a program starting meanwhile leaves it.
+  ::flock(descriptor, LOCK_EX | LOCK_NB);
+  const int held = ::dup(descriptor);
   // As a file the user writes: the umask's permissions, not mkstemp's 0600.
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(descriptor, 0666 & ~mask);
   const bool written = WriteAll(descriptor, bytes.data(), bytes.size()) && ::fsync(descriptor) == 0;
   const bool closed = ::close(descriptor) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+  const bool renamed = written && closed && std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!renamed) {
     why = Reason(path, std::strerror(errno));
     ::unlink(temporary.c_str());
+  }
+  if (held >= 0) ::close(held);
+  return renamed;
+}
+
+namespace {
+
+// Whether `name` is one mkstemp makes of "<file>.XXXXXX".
+bool IsTemporaryName(const std::string& name, const std::string& file) {
+  constexpr std::size_t kRandom = 6;
+  if (name.size() != file.size() + 1 + kRandom || name.compare(0, file.size(), file) != 0 || name[file.size()] != '.')
     return false;
+  for (std::size_t i = file.size() + 1; i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
   }
   return true;
+}
+
+}  // namespace
+
+int32_t MHostJackStateFile::RemoveStaleTemporaries(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (file.empty()) return 0;
+  DIR* directory = ::opendir(folder.c_str());
+  if (directory == nullptr) return 0;
+  const int folderDescriptor = ::dirfd(directory);
+  int32_t removed = 0;
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string name = entry->d_name;
+    if (!IsTemporaryName(name, file)) continue;
+    // A regular file only (no link followed), and none a save holds.
+    const int descriptor = ::openat(folderDescriptor, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) continue;
+    struct stat status {};
+    const bool stale = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+                       ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+    if (stale && ::unlinkat(folderDescriptor, name.c_str(), 0) == 0) ++removed;
+    ::close(descriptor);
+  }
+  ::closedir(directory);
+  return removed;
 }

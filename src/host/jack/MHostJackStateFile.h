@@ -41,4 +41,9 @@ class MHostJackStateFile {
   // Writes the file through a temporary file and a rename; false, with why,
   // when it cannot (the file of before is then as it was).
   static bool Save(const std::string& path, const uint8_t* document, std::size_t size, std::string& why);
+  // Removes the temporary files that saves of `path` left when they were
+  // killed: the regular files beside it named as Save names them (path,
+  // a dot, six letters or digits), except one a save still holds locked.
+  // Nothing else in the folder is touched. The number removed.
+  static int32_t RemoveStaleTemporaries(const std::string& path);
 };

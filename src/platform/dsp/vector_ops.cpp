@@ -1,5 +1,6 @@
 #include "platform/dsp/vector_ops.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
@@ -72,35 +73,38 @@ void add_constant_f32(float* dst, const float* src, float c, int n) {
 
 namespace {
 
-// src + c where src is finite, c alone where it is not.
-inline float AddFinite(float s, float c) { return std::isfinite(s) ? s + c : c; }
+// src within +-limit plus c where src is finite, c alone where it is not.
+inline float AddFinite(float s, float c, float limit) {
+  return std::isfinite(s) ? std::min(limit, std::max(-limit, s)) + c : c;
+}
 
-void add_constant_finite_f32(float* dst, const float* src, float c, int n) {
+#if defined(__SSE2__)
+// AddFinite in four lanes. A value within the limit passes min and max as
+// it is, so the sum is the plain one's to the bit.
+inline __m128 AddFinite4(__m128 v, __m128 k, __m128 limit, __m128 minusLimit) {
+  // v - v is 0 for a finite v, NaN for an infinity or a NaN.
+  const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(v, v), _mm_setzero_ps());
+  const __m128 bounded = _mm_max_ps(minusLimit, _mm_min_ps(limit, v));
+  return _mm_or_ps(_mm_and_ps(finite, _mm_add_ps(bounded, k)), _mm_andnot_ps(finite, k));
+}
+#endif
+
+void add_constant_finite_f32(float* dst, const float* src, float c, float limit, int n) {
   int i = 0;
 #if defined(__SSE2__)
-  const __m128 k = _mm_set1_ps(c);
-  const __m128 zero = _mm_setzero_ps();
-  for (; i + 4 <= n; i += 4) {
-    const __m128 v = _mm_loadu_ps(src + i);
-    // v - v is 0 for a finite v, NaN for an infinity or a NaN.
-    const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(v, v), zero);
-    _mm_storeu_ps(dst + i, _mm_or_ps(_mm_and_ps(finite, _mm_add_ps(v, k)), _mm_andnot_ps(finite, k)));
-  }
+  const __m128 k = _mm_set1_ps(c), high = _mm_set1_ps(limit), low = _mm_set1_ps(-limit);
+  for (; i + 4 <= n; i += 4) _mm_storeu_ps(dst + i, AddFinite4(_mm_loadu_ps(src + i), k, high, low));
 #endif
-  for (; i < n; ++i) dst[i] = AddFinite(src[i], c);
+  for (; i < n; ++i) dst[i] = AddFinite(src[i], c, limit);
 }
 
 }  // namespace
 
-void add_constant_finite_tables_f32(float* const* dst, const float* const* src, int count, float c, int n) {
+void add_constant_finite_tables_f32(float* const* dst, const float* const* src, int count, float c, float limit,
+                                    int n) {
 #if defined(__SSE2__)
-  const __m128 k = _mm_set1_ps(c);
-  const __m128 zero = _mm_setzero_ps();
-  const auto add = [&](const float* s) {
-    const __m128 v = _mm_loadu_ps(s);
-    const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(v, v), zero);
-    return _mm_or_ps(_mm_and_ps(finite, _mm_add_ps(v, k)), _mm_andnot_ps(finite, k));
-  };
+  const __m128 k = _mm_set1_ps(c), high = _mm_set1_ps(limit), low = _mm_set1_ps(-limit);
+  const auto add = [&](const float* s) { return AddFinite4(_mm_loadu_ps(s), k, high, low); };
 #endif
   int t = 0;
   // Two tables a run: a block's channels come in pairs, and one loop for
@@ -124,11 +128,11 @@ void add_constant_finite_tables_f32(float* const* dst, const float* const* src, 
     }
 #endif
     for (; i < n; ++i) {
-      d0[i] = AddFinite(s0[i], c);
-      d1[i] = AddFinite(s1[i], c);
+      d0[i] = AddFinite(s0[i], c, limit);
+      d1[i] = AddFinite(s1[i], c, limit);
     }
   }
-  if (t < count) add_constant_finite_f32(dst[t], src[t], c, n);
+  if (t < count) add_constant_finite_f32(dst[t], src[t], c, limit, n);
 }
 
 void add_constant_inplace_f64(double* x, double c, int n) {

@@ -29,9 +29,11 @@ void add_inplace_f64(double* dst, const double* src, int n);
 void add_constant_f32(float* dst, const float* src, float c, int n);
 // dst[k][i] = src[k][i] + c for each of the count pairs, as add_constant_f32
 // does one, in order of k, but c alone where src[k][i] is an infinity or a
-// NaN: a block's input channels in one call, a host's bad sample taken as
-// silence. Buffers of different pairs are the same or do not overlap.
-void add_constant_finite_tables_f32(float* const* dst, const float* const* src, int count, float c, int n);
+// NaN and src[k][i] held to +-limit (limit > 0) where it lies beyond: a
+// block's input channels in one call, a host's bad sample taken as silence
+// and a huge one as the limit. Buffers of different pairs are the same or
+// do not overlap.
+void add_constant_finite_tables_f32(float* const* dst, const float* const* src, int count, float c, float limit, int n);
 // x[i] += c
 inline void add_constant_inplace_f32(float* x, float c, int n) { add_constant_f32(x, x, c, n); }
 void add_constant_inplace_f64(double* x, double c, int n);

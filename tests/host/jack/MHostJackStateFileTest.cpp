@@ -4,9 +4,12 @@
 #include "host/jack/MHostJackStateFile.h"
 #include "support/TempHome.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,6 +104,50 @@ TEST_F(MHostJackStateFileTest, AFailedSaveLeavesWhatWasThereAndNoTemporaryFile) 
   EXPECT_EQ(entries, 2u);  // the folder and TempHome's tmp
   // No folder to put it in: refused before anything is written.
   EXPECT_FALSE(MHostJackStateFile::Save(Home() + "/missing/client.state", document.data(), document.size(), why));
+}
+
+// At the start the program removes what killed saves left beside its file,
+// named as a save names them, and nothing else: not a name of another
+// length or alphabet, not another file's, not a folder, not a link (nor
+// what it points to), and not the temporary file of a save still running
+// (held locked, as Save holds its own).
+TEST_F(MHostJackStateFileTest, StaleTemporariesOfTheFileAloneAreRemoved) {
+  const std::string dir = Home() + "/states";
+  std::filesystem::create_directory(dir);
+  const std::string path = dir + "/client.state";
+  std::ofstream(path) << "kept";
+  const std::vector<std::string> stale = {"client.state.a1B2c3", "client.state.XXXXXX", "client.state.000000"};
+  const std::vector<std::string> kept = {"client.state",
+                                         "client.state.a1B2c",
+                                         "client.state.a1B2c3d",
+                                         "client.state.a1-2c3",
+                                         "client.state.a1B2c3.bak",
+                                         "other.state.a1B2c3",
+                                         "lient.state.a1B2c3",
+                                         "xclient.state.a1B2c3",
+                                         "client.stateXa1B2c3",
+                                         "client.state.running",
+                                         "outside"};
+  for (const std::string& name : stale) std::ofstream(dir + "/" + name) << "part of a save";
+  for (const std::string& name : kept)
+    if (name != "client.state") std::ofstream(dir + "/" + name) << "another file";
+  std::filesystem::create_directory(dir + "/client.state.folder");
+  std::filesystem::create_symlink(dir + "/outside", dir + "/client.state.linked");
+  // A save under way in another program holds its temporary file locked.
+  const int running = ::open((dir + "/client.state.runnin").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  ASSERT_GE(running, 0);
+  ASSERT_EQ(::flock(running, LOCK_EX), 0);
+
+  EXPECT_EQ(MHostJackStateFile::RemoveStaleTemporaries(path), int32_t(stale.size()));
+  ::close(running);
+  for (const std::string& name : stale) EXPECT_FALSE(std::filesystem::exists(dir + "/" + name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir + "/" + name)) << name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/client.state.folder"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/client.state.linked"));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/client.state.runnin"));
+  EXPECT_EQ(MHostJackStateFile::RemoveStaleTemporaries(path), 1);  // the save's, once it ended
+  // A folder that is not there.
+  EXPECT_EQ(MHostJackStateFile::RemoveStaleTemporaries(Home() + "/missing/client.state"), 0);
 }
 
 }  // namespace

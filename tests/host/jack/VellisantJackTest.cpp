@@ -303,6 +303,19 @@ TEST_F(VellisantJackTest, TheStateSavedOnSigtermLoadsAtTheNextStart) {
   EXPECT_EQ(FileBytes(statePath), changed);
 }
 
+// What saves killed while they wrote left beside the state file goes at the
+// next start, and only that: another file of the folder named alike stays.
+TEST_F(VellisantJackTest, TheStartRemovesTheTemporaryFilesOfKilledSaves) {
+  const std::string stale = statePath + ".Ab12Cd", other = statePath + ".Ab12Cd.keep";
+  std::ofstream(stale) << "VLSJACK1";
+  std::ofstream(other) << "the user's";
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(other));
+  EXPECT_TRUE(WaitForText(log, "removed 1 temporary file of an interrupted save beside " + statePath));
+  ASSERT_EQ(EndProgram(), 0);
+}
+
 jack_latency_range_t RangeOf(jack_client_t* client, const std::string& port, jack_latency_callback_mode_t mode) {
   jack_latency_range_t range{~0u, ~0u};
   if (jack_port_t* p = jack_port_by_name(client, port.c_str())) jack_port_get_latency_range(p, mode, &range);

@@ -108,10 +108,11 @@ TEST_F(VellisantReloadRenderTest, TheOutputAfterLoadsStaysAsItWas) {
     std::int32_t block;
     std::uint64_t audio;
   };
+  // Since the sweep steps on its exact grid, whatever the block.
   const Case cases[] = {
-      {"1", 512, 0xc8db77d58bca6960ull},
-      {"6", 256, 0x20ccecf823852d35ull},
-      {"3", 97, 0x50479043f1da7005ull},
+      {"1", 512, 0x1cca5e94971314f9ull},
+      {"6", 256, 0x338b4ae723a55dd6ull},
+      {"3", 97, 0x0aa79084db086922ull},
   };
   for (const Case& c : cases) {
     const std::uint64_t audio = Render(c.bands, c.block);

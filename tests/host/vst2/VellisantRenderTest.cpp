@@ -133,17 +133,19 @@ const std::string kModulator =
     "<LFOs><LFO0><Parameter ParameterName=\"Band 1 - Advanced parameters - Delay\" Value=\"0.3\" "
     "MaxValue=\"0.9\" Range=\"1\" FullRange=\"0\"/></LFO0></LFOs>";
 
+// The audio checksums since the sweep steps on its exact grid, whatever the
+// block: the samples moved by float roundings of the read points.
 TEST_F(VellisantRenderTest, TheOutputAndTheStateStayAsTheyWere) {
   const std::vector<Case> cases = {
-      {"defaults", {}, "", 512, {}, {}, 0x4813f6208b4e3182ull, 0x0b1c91a47a9e7d30ull},
-      {"one band, block 64", {{"BandCount", "1"}}, "", 64, {}, {}, 0xb22858ceabe8b60full, 0x1d22de91ebcbafceull},
+      {"defaults", {}, "", 512, {}, {}, 0xc9c614ad494a2711ull, 0x0b1c91a47a9e7d30ull},
+      {"one band, block 64", {{"BandCount", "1"}}, "", 64, {}, {}, 0xf645c2dd94ad0b0bull, 0x1d22de91ebcbafceull},
       {"one band, sinc reader, ramps",
        {{"BandCount", "1"}, {"Sinc", "1"}},
        "",
        512,
        kRamps,
        {},
-       0x0a7e69e7ce0536d1ull,
+       0x28b375ba70213410ull,
        0x4d18fb7be07b49caull},
       {"six bands, block 97, ramps",
        {{"BandCount", "6"}},
@@ -151,9 +153,9 @@ TEST_F(VellisantRenderTest, TheOutputAndTheStateStayAsTheyWere) {
        97,
        kRamps,
        {},
-       0xf07a853501a5f3abull,
+       0xac68c96ff784aa04ull,
        0x4f67625cf8f96104ull},
-      {"six bands, block 64", {{"BandCount", "6"}}, "", 64, {}, {}, 0x51eeab1176046e68ull, 0xdbb5977b7e2f6161ull},
+      {"six bands, block 64", {{"BandCount", "6"}}, "", 64, {}, {}, 0xbad3437393a5b421ull, 0xdbb5977b7e2f6161ull},
       // Since the middle band became the difference of its two low-passes.
       {"linear-phase crossover",
        {{"LinearPhaseCrossover", "1"}},
@@ -161,7 +163,7 @@ TEST_F(VellisantRenderTest, TheOutputAndTheStateStayAsTheyWere) {
        256,
        kRamps,
        {},
-       0x29affdbfff7df771ull,
+       0x301053601374befdull,
        0xed9826e6986af5ecull},
       {"up-sampling x2, low quality",
        {{"BandCount", "1"}, {"upsampling", "2"}, {"hqupsampling", "0"}},
@@ -169,7 +171,7 @@ TEST_F(VellisantRenderTest, TheOutputAndTheStateStayAsTheyWere) {
        256,
        kRamps,
        {},
-       0x49c72c7a26bc0017ull,
+       0x0dadef720c570a13ull,
        0x2eb42f165a9e4685ull},
       {"up-sampling x4, high quality",
        {{"upsampling", "4"}, {"hqupsampling", "1"}},
@@ -177,7 +179,7 @@ TEST_F(VellisantRenderTest, TheOutputAndTheStateStayAsTheyWere) {
        300,
        {},
        {},
-       0x963f764324cee63eull,
+       0x3286687626ba36b8ull,
        0x6b6684dec96c2b33ull},
       {"a modulator on, ramps",
        {{"BandCount", "2"}},
@@ -185,7 +187,7 @@ TEST_F(VellisantRenderTest, TheOutputAndTheStateStayAsTheyWere) {
        512,
        kRamps,
        {{134, 1.0f}},
-       0xcbef4c47a1164ceeull,
+       0xe581db3ebb01b7b1ull,
        0xfc1b88af441ac825ull},
   };
   for (const Case& c : cases) {

@@ -51,7 +51,7 @@ TEST(VectorOpsTest, ElementWiseOperationsWriteExactlyNElements) {
     std::vector<float> e = b, untouched(static_cast<size_t>(n) + 1, 99.0f);
     float* const to[3] = {d.data(), e.data(), untouched.data()};
     const float* const from[3] = {a.data(), e.data(), a.data()};
-    add_constant_finite_tables_f32(to, from, 2, -1.5f, n);
+    add_constant_finite_tables_f32(to, from, 2, -1.5f, 1e6f, n);
     for (int i = 0; i < n; ++i) EXPECT_EQ(d[i], a[i] + -1.5f);
     for (int i = 0; i < n; ++i) EXPECT_EQ(e[i], b[i] + -1.5f);
     EXPECT_EQ(d[n], 99.0f);
@@ -97,7 +97,7 @@ TEST(VectorOpsTest, ConstantTablesOffsetEveryTableOfEveryCount) {
         }
         // The second table reads the first one's output.
         if (chained) src[1] = dst[0];
-        add_constant_finite_tables_f32(dst, src, count, c, n);
+        add_constant_finite_tables_f32(dst, src, count, c, 1e6f, n);
         for (int t = 0; t < kTables; ++t) {
           for (int i = 0; i < n; ++i) {
             const float expected = t >= count ? 99.0f : chained && t == 1 ? (from[0][i] + c) + c : from[t][i] + c;
@@ -303,10 +303,43 @@ TEST(VectorOpsTest, ConstantTablesTakeNonFiniteSamplesAsSilence) {
       for (auto& table : from) table[size_t(at)] = value;
       float* dst[3] = {to[0].data(), to[1].data(), to[2].data()};
       const float* src[3] = {from[0].data(), from[1].data(), from[2].data()};
-      add_constant_finite_tables_f32(dst, src, 3, c, n);
+      add_constant_finite_tables_f32(dst, src, 3, c, 1e6f, n);
       for (int t = 0; t < 3; ++t)
         for (int i = 0; i < n; ++i)
           ASSERT_EQ(to[t][i], i == at ? c : from[t][i] + c) << "table " << t << " index " << i << " bad " << value;
+    }
+  }
+}
+
+// A finite value beyond the limit enters as the limit with its sign; one
+// within it (the limit itself included) gives the plain sum to the bit, in
+// the vector lanes and the scalar tail alike.
+TEST(VectorOpsTest, ConstantTablesHoldHugeSamplesToTheLimit) {
+  const float limit = 1e6f, c = 1e-15f;
+  const struct {
+    float in, out;
+  } cases[] = {{std::numeric_limits<float>::max(), limit},
+               {-std::numeric_limits<float>::max(), -limit},
+               {3e38f, limit},
+               {-1e36f, -limit},
+               {std::nextafter(limit, 2e6f), limit},
+               {limit, limit + c},
+               {-limit, -limit + c},
+               {999999.9f, 999999.9f + c},
+               {0.5f, 0.5f + c},
+               {-1.0f, -1.0f + c}};
+  constexpr int n = 11;
+  for (int at : {0, 5, 9, 10}) {
+    for (const auto& item : cases) {
+      std::vector<std::vector<float>> from(3, Ramp(n, -1.0f, 0.125f)), to(3, std::vector<float>(n, 99.0f));
+      for (auto& table : from) table[size_t(at)] = item.in;
+      float* dst[3] = {to[0].data(), to[1].data(), to[2].data()};
+      const float* src[3] = {from[0].data(), from[1].data(), from[2].data()};
+      add_constant_finite_tables_f32(dst, src, 3, c, limit, n);
+      for (int t = 0; t < 3; ++t)
+        for (int i = 0; i < n; ++i)
+          ASSERT_EQ(to[t][i], i == at ? item.out : from[t][i] + c)
+              << "table " << t << " index " << i << " input " << item.in;
     }
   }
 }
