@@ -40,7 +40,9 @@ void MHostEditQueue::End(int32_t index) {
 }
 
 MHostEditQueue::PendingChange* MHostEditQueue::FindChange(int32_t index) noexcept {
-  if (changeCount_ == 0 || changeThread_.load(std::memory_order_relaxed) != std::this_thread::get_id()) return nullptr;
+  // Only the owning thread reads the book (the audio thread's values among
+  // the others never do).
+  if (changeThread_.load(std::memory_order_acquire) != std::this_thread::get_id() || changeCount_ == 0) return nullptr;
   PendingChange* const end = changes_.get() + changeCount_;
   PendingChange* const at = std::find_if(changes_.get(), end, [&](const PendingChange& c) { return c.index == index; });
   return at != end ? at : nullptr;
@@ -48,7 +50,7 @@ MHostEditQueue::PendingChange* MHostEditQueue::FindChange(int32_t index) noexcep
 
 void MHostEditQueue::ForgetChange(PendingChange* change) noexcept {
   *change = changes_[size_t(--changeCount_)];
-  if (changeCount_ == 0) changeThread_.store(std::thread::id(), std::memory_order_relaxed);
+  if (changeCount_ == 0) changeThread_.store(std::thread::id(), std::memory_order_release);
 }
 
 void MHostEditQueue::Change(int32_t index, double value) {
@@ -59,25 +61,27 @@ void MHostEditQueue::Change(int32_t index, double value) {
   const std::thread::id self = std::this_thread::get_id();
   // Inside a block, on a thread other than the open changes', or beyond
   // the book: a gesture of its own at once.
-  const bool book = !InsideBlock() && changeCount_ < options_.maxPendingChanges &&
-                    (changeCount_ == 0 || changeThread_.load(std::memory_order_relaxed) == self);
+  std::thread::id none;
+  const bool owner = changeThread_.load(std::memory_order_acquire) == self ||
+                     changeThread_.compare_exchange_strong(none, self, std::memory_order_acq_rel);
+  const bool book = owner && !InsideBlock() && changeCount_ < options_.maxPendingChanges;
   Begin(index);
   // A begin the open-gesture set dropped leaves the value a gesture of its
   // own, with nothing to end later.
   const bool begun = !options_.trackGestures || InOpenGesture(index);
   if (!book || !begun) {
+    if (owner && changeCount_ == 0) changeThread_.store(std::thread::id(), std::memory_order_release);
     Value(index, value);
     if (begun) End(index);
     return;
   }
-  changeThread_.store(self, std::memory_order_relaxed);
   changes_[size_t(changeCount_++)] = {index, 0, {}};
   // The value first: a block counted before it may not have had it.
   Value(index, value);
 }
 
 void MHostEditQueue::EndProcessedChanges(bool all) {
-  if (changeCount_ == 0 || changeThread_.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
+  if (changeThread_.load(std::memory_order_acquire) != std::this_thread::get_id() || changeCount_ == 0) return;
   const uint64_t ended = blocksEnded_.load(std::memory_order_acquire);
   const bool suspended = suspended_.load(std::memory_order_acquire);
   const auto now = Now();
