@@ -11,14 +11,90 @@ MHostEditQueue::MHostEditQueue(MHostEditSink& sink, Options options) : sink_(sin
   }
   if (options_.trackGestures)
     openGestures_ = std::make_unique<int32_t[]>(size_t(std::max(1, options_.maxOpenGestures)));
-  blocksSeenAt_ = options_.clock ? options_.clock() : std::chrono::steady_clock::now();
+  changes_ = std::make_unique<PendingChange[]>(size_t(std::max(1, options_.maxPendingChanges)));
+  blocksSeenAt_ = Now();
 }
 
-void MHostEditQueue::Begin(int32_t index) { Submit(MHostEdit{MHostEdit::Kind::kBegin, index, 0.0}); }
+std::chrono::steady_clock::time_point MHostEditQueue::Now() const {
+  return options_.clock ? options_.clock() : std::chrono::steady_clock::now();
+}
 
-void MHostEditQueue::Value(int32_t index, double value) { Submit(MHostEdit{MHostEdit::Kind::kValue, index, value}); }
+void MHostEditQueue::Begin(int32_t index) {
+  // A drag on a change still open goes on in the change's gesture, which
+  // the drag's end closes.
+  if (PendingChange* change = FindChange(index)) {
+    ForgetChange(change);
+    return;
+  }
+  Submit(MHostEdit{MHostEdit::Kind::kBegin, index, 0.0});
+}
 
-void MHostEditQueue::End(int32_t index) { Submit(MHostEdit{MHostEdit::Kind::kEnd, index, 0.0}); }
+void MHostEditQueue::Value(int32_t index, double value) {
+  Submit(MHostEdit{MHostEdit::Kind::kValue, index, value});
+  if (PendingChange* change = FindChange(index)) *change = {index, blocksBegun_.load(std::memory_order_acquire), Now()};
+}
+
+void MHostEditQueue::End(int32_t index) {
+  if (PendingChange* change = FindChange(index)) ForgetChange(change);
+  Submit(MHostEdit{MHostEdit::Kind::kEnd, index, 0.0});
+}
+
+MHostEditQueue::PendingChange* MHostEditQueue::FindChange(int32_t index) noexcept {
+  // Only the owning thread reads the book (the audio thread's values among
+  // the others never do).
+  if (changeThread_.load(std::memory_order_acquire) != std::this_thread::get_id() || changeCount_ == 0) return nullptr;
+  PendingChange* const end = changes_.get() + changeCount_;
+  PendingChange* const at = std::find_if(changes_.get(), end, [&](const PendingChange& c) { return c.index == index; });
+  return at != end ? at : nullptr;
+}
+
+void MHostEditQueue::ForgetChange(PendingChange* change) noexcept {
+  *change = changes_[size_t(--changeCount_)];
+  if (changeCount_ == 0) changeThread_.store(std::thread::id(), std::memory_order_release);
+}
+
+void MHostEditQueue::Change(int32_t index, double value) {
+  if (FindChange(index) != nullptr) {
+    Value(index, value);
+    return;
+  }
+  const std::thread::id self = std::this_thread::get_id();
+  // Inside a block, on a thread other than the open changes', or beyond
+  // the book: a gesture of its own at once.
+  std::thread::id none;
+  const bool owner = changeThread_.load(std::memory_order_acquire) == self ||
+                     changeThread_.compare_exchange_strong(none, self, std::memory_order_acq_rel);
+  const bool book = owner && !InsideBlock() && changeCount_ < options_.maxPendingChanges;
+  Begin(index);
+  // A begin the open-gesture set dropped leaves the value a gesture of its
+  // own, with nothing to end later.
+  const bool begun = !options_.trackGestures || InOpenGesture(index);
+  if (!book || !begun) {
+    if (owner && changeCount_ == 0) changeThread_.store(std::thread::id(), std::memory_order_release);
+    Value(index, value);
+    if (begun) End(index);
+    return;
+  }
+  changes_[size_t(changeCount_++)] = {index, 0, {}};
+  // The value first: a block counted before it may not have had it.
+  Value(index, value);
+}
+
+void MHostEditQueue::EndProcessedChanges(bool all) {
+  if (changeThread_.load(std::memory_order_acquire) != std::this_thread::get_id() || changeCount_ == 0) return;
+  const uint64_t ended = blocksEnded_.load(std::memory_order_acquire);
+  const bool suspended = suspended_.load(std::memory_order_acquire);
+  const auto now = Now();
+  for (int32_t i = 0; i < changeCount_;) {
+    const PendingChange change = changes_[size_t(i)];
+    if (!all && !suspended && ended <= change.blocksBegun && now - change.at <= options_.processingTimeout) {
+      ++i;
+      continue;
+    }
+    ForgetChange(&changes_[size_t(i)]);
+    Submit(MHostEdit{MHostEdit::Kind::kEnd, change.index, 0.0});
+  }
+}
 
 void MHostEditQueue::Submit(const MHostEdit& edit) {
   const bool atOnce = InsideBlock() || options_.otherThreads == OtherThreads::kSendAtOnce ||
@@ -82,7 +158,7 @@ void MHostEditQueue::SendTracked(const MHostEdit& edit) {
 
 bool MHostEditQueue::HostProcessesNothing() {
   const uint64_t blocks = blocksBegun_.load(std::memory_order_acquire);
-  const auto now = options_.clock ? options_.clock() : std::chrono::steady_clock::now();
+  const auto now = Now();
   if (blocks != blocksSeen_) {
     blocksSeen_ = blocks;
     blocksSeenAt_ = now;

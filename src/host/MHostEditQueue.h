@@ -21,11 +21,21 @@
 //   its thread goes as a gesture of its own (begin, value, end);
 // - every send runs inside a SendScope: a host that writes the value back
 //   from inside the call finds IsSendingOnThisThread (or, answering from
-//   another thread, IsSending) true and the adapter ignores the echo.
+//   another thread, IsSending) true and the adapter ignores the echo;
+// - a change made without a held button (a menu pick, a typed value) is a
+//   gesture that stays open until the host has processed a block begun
+//   after its value (Change, then EndProcessedChanges on the editor's
+//   timer): a host records touch automation only while a gesture is open,
+//   and one that begins and ends in a single call has no length. A later
+//   value of the same parameter extends it, a Begin (a drag) takes it
+//   over, and it ends anyway once the host has processed nothing for
+//   processingTimeout, or is suspended.
 //
-// Threads: Begin, Value and End on any thread; Block, SendQueued and
-// HasQueued on the audio thread; Suspend and Resume on the host thread;
-// InsideBlock and the echo queries on any thread.
+// Threads: Begin, Value and End on any thread; Change and
+// EndProcessedChanges on the editor's thread (the thread of the changes
+// open, one at a time); Block, SendQueued and HasQueued on the audio
+// thread; Suspend and Resume on the host thread; InsideBlock and the echo
+// queries on any thread.
 
 #include "foundation/threads/MEventRing.h"
 
@@ -68,6 +78,9 @@ class MHostEditQueue {
     uint32_t queueCapacity = 4096;
     int32_t maxQueuedGestures = 32;
     int32_t maxOpenGestures = 16;
+    // Changes waiting for a block before their gestures end; one beyond
+    // them begins and ends at once.
+    int32_t maxPendingChanges = 16;
     // Without a block for this long the host is taken not to process.
     std::chrono::milliseconds processingTimeout{1000};
     // Empty: the steady clock. Read on the queueing threads only.
@@ -85,21 +98,36 @@ class MHostEditQueue {
   void Value(int32_t index, double value);
   void End(int32_t index);
 
+  // The editor's thread: a value set without a held button, in a gesture
+  // of its own that EndProcessedChanges ends.
+  void Change(int32_t index, double value);
+  // The editor's thread (its timer): ends the changes' gestures of which a
+  // block begun after the value has been processed, those of no block for
+  // processingTimeout and, while suspended, all; with `all`, every one
+  // (the editor closes).
+  void EndProcessedChanges(bool all = false);
+  // The editor's thread: changes whose gestures are open.
+  int32_t GetPendingChangeCount() const noexcept { return changeCount_; }
+
   // Audio thread, for the life of one block: the thread's edits are sent at
   // once; the block counts as the host processing (a suspension ends).
   class Block {
    public:
-    explicit Block(MHostEditQueue& queue) noexcept : previous_(tInsideBlock) {
+    explicit Block(MHostEditQueue& queue) noexcept : queue_(queue), previous_(tInsideBlock) {
       tInsideBlock = &queue;
       queue.blocksBegun_.fetch_add(1, std::memory_order_release);
       if (queue.suspended_.load(std::memory_order_relaxed)) [[unlikely]]
         queue.suspended_.store(false, std::memory_order_relaxed);
     }
-    ~Block() { tInsideBlock = previous_; }
+    ~Block() {
+      tInsideBlock = previous_;
+      queue_.blocksEnded_.fetch_add(1, std::memory_order_release);
+    }
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
 
    private:
+    MHostEditQueue& queue_;
     const MHostEditQueue* previous_;
   };
   // Any thread: whether it is inside a Block of this queue.
@@ -151,6 +179,16 @@ class MHostEditQueue {
   void Queue(const MHostEdit& edit);
   // Under queueLock_.
   bool HostProcessesNothing();
+  // A change's gesture, from its last value: the blocks begun then.
+  struct PendingChange {
+    int32_t index;
+    uint64_t blocksBegun;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::chrono::steady_clock::time_point Now() const;
+  // The pending change of the parameter on this thread, if any.
+  PendingChange* FindChange(int32_t index) noexcept;
+  void ForgetChange(PendingChange* change) noexcept;
 
   MHostEditSink& sink_;
   const Options options_;
@@ -164,6 +202,7 @@ class MHostEditQueue {
   std::atomic<uint64_t> queued_{0};
   std::atomic<uint64_t> sent_{0};
   std::atomic<uint64_t> blocksBegun_{0};
+  std::atomic<uint64_t> blocksEnded_{0};
   std::atomic<bool> suspended_{false};
   std::mutex queueLock_;
   // Under queueLock_: the block count last seen and when it changed, and
@@ -180,4 +219,10 @@ class MHostEditQueue {
   std::atomic<std::thread::id> openThread_{};
 
   std::atomic<int32_t> sending_{0};
+
+  // The changes' open gestures, touched only by the thread that made them
+  // (kept while any is open).
+  std::unique_ptr<PendingChange[]> changes_;
+  int32_t changeCount_ = 0;
+  std::atomic<std::thread::id> changeThread_{};
 };

@@ -44,6 +44,9 @@ bool MHostEditorEmbedding::Open(MAudioPlugin& plugin, std::uintptr_t parent) {
 
 bool MHostEditorEmbedding::Close(MAudioPlugin& plugin) {
   if (!IsPrepared(plugin)) return false;
+  // The editor's timer, which ends its gestures, stops with it.
+  plugin.EndEditGestures();
+  plugin.EndProcessedChanges(true);
   plugin.SetEditorOpened(false);
   MPluginEditorWindow* window = WindowOf(plugin);
   MSynchronizationGuard guard(window->GetEditorWindowLock(), MERWLock::kExclusive);

@@ -179,13 +179,15 @@ void MAudioPlugin::SendAutomation(int32_t index, double value01) {
     host->SendAutomation(index, value01);
     return;
   }
-  host->BeginEdit(index);
-  host->SendAutomation(index, value01);
-  host->EndEdit(index);
+  host->SendChange(index, value01);
 }
 
 void MAudioPlugin::EndReleasedEditGestures() {
   if (editGestureCount_ > 0 && (GetPluginMouseKeyFlags() & kMouseButtons) == 0) EndEditGestures();
+}
+
+void MAudioPlugin::EndProcessedChanges(bool all) {
+  if (MAudioPluginAdapter* host = hostAdapter) host->EndProcessedChanges(all);
 }
 
 void MAudioPlugin::EndEditGestures() {

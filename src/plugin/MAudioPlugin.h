@@ -292,11 +292,16 @@ class MAudioPlugin : public MMIDIProcessor {
   // thread the value is part of an edit gesture: sent while a mouse button
   // is held, it joins the open gesture of its parameter (begun by the first
   // such value), which ends when the button is released; otherwise it is a
-  // gesture of its own.
+  // gesture of its own, which the host adapter ends once the host has
+  // processed a block with the value (MAudioPluginAdapter::SendChange).
   virtual void SendAutomation(int32_t index, double value01);
   // Editor's thread: ends the open gestures once no mouse button is held;
   // the editor's timer asks.
   void EndReleasedEditGestures();
+  // Editor's thread: ends the gestures of the changes made without a held
+  // button that the host has processed (the editor's timer), or all of
+  // them (the editor closes).
+  void EndProcessedChanges(bool all);
   // Editor's thread: ends every open gesture.
   void EndEditGestures();
   virtual bool IsParameterUsed(int32_t index);

@@ -17,6 +17,20 @@ class MAudioPluginAdapter {
   // need a gesture to record touch automation. Nothing by default.
   virtual void BeginEdit(int32_t /*index*/) {}
   virtual void EndEdit(int32_t /*index*/) {}
+  // GUI thread: a value the user set without holding a button (a menu
+  // pick, a typed value, a preset step), a gesture of its own. An adapter
+  // with a host that records touches keeps it open until the host has
+  // processed a block with the value (EndProcessedChanges); by default it
+  // begins and ends at once.
+  virtual void SendChange(int32_t index, double value01) {
+    BeginEdit(index);
+    SendAutomation(index, value01);
+    EndEdit(index);
+  }
+  // GUI thread, the editor's timer: ends the gestures of SendChange the
+  // host has processed a block of since; with `all`, every one (the
+  // editor closes).
+  virtual void EndProcessedChanges(bool /*all*/) {}
   // The plug-in's bypass state as the host's bypass parameter.
   virtual void SendBypassAutomation(bool bypassed) = 0;
   // Audio thread: queues a 4-byte MIDI message at a sample offset of the

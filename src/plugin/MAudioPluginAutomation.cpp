@@ -62,8 +62,9 @@
 //     under single tries, in an MProcessingThreadScope); a value its UI
 //     shows from the host (port_event) is a host write in an
 //     MHostWriteScope. Its editor's edits are the UI's port writes inside
-//     ui:touch, on the UI thread only, not MHostEditQueue's: an LV2 host
-//     takes a UI's writes on its UI thread alone. The JACK program
+//     ui:touch, on the UI thread only (its MHostEditQueue sends at once and
+//     counts the blocks for the changes' gestures): an LV2 host takes a
+//     UI's writes on its UI thread alone. The JACK program
 //     (host/jack) has no host to write or to automate.
 //   Which thread may call what, and how work reaches the GUI thread:
 //   docs/threads.md.

@@ -6,6 +6,7 @@
 #include "host/MHostEditQueue.h"
 #include "support/AllocationCounter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -376,6 +377,149 @@ TEST_F(HostEditQueueTest, EverySendIsInsideTheEchoGuardWhichOtherThreadsSeeAsSen
   ASSERT_EQ(otherSink.sent.size(), 1u);
   EXPECT_FALSE(otherSink.sent[0].guardedHere);
   EXPECT_FALSE(otherSink.sent[0].guarded);
+}
+
+// A change made without a held button, as a script: "c1" a change of
+// parameter 1, "b1" "v1" "e1" a begin, value or end, "p" the editor's
+// timer (EndProcessedChanges), "P" the editor closing (all), "|" one whole
+// block on an audio thread, "[" and "]" a block that begins and later
+// ends there, "t999" the clock moved on by 999 ms, "s" a suspension.
+// What the host received, with the blocks among it: its gesture stays open
+// until a block begun after the value has run, then ends.
+struct ChangeCase {
+  const char* name;
+  const char* script;
+  const char* expected;
+  bool tracked = false;  // the VST 3 adapter's options
+  int32_t maxPending = 16;
+};
+
+class HeldBlock {
+ public:
+  explicit HeldBlock(MHostEditQueue& queue)
+      : thread_([this, &queue] {
+          const MHostEditQueue::Block block(queue);
+          begun_.set_value();
+          release_.get_future().wait();
+        }) {
+    begun_.get_future().wait();
+  }
+  ~HeldBlock() {
+    release_.set_value();
+    thread_.join();
+  }
+
+ private:
+  std::promise<void> begun_, release_;
+  std::thread thread_;
+};
+
+TEST_F(HostEditQueueTest, AChangesGestureEndsOnceABlockBegunAfterItsValueHasRun) {
+  const ChangeCase cases[] = {
+      {"ends at the timer after a block", "c1 p | p p", "B1 V1 | E1"},
+      {"a block running at the value does not count", "[ c1 ] p | p", "[ B1 V1 ] | E1"},
+      {"a later value extends it", "c1 | c1 p | p", "B1 V1 | V1 | E1"},
+      {"a value of its own extends it too", "c1 | v1 p | p", "B1 V1 | V1 | E1"},
+      {"each parameter its own", "c1 | c2 p | p", "B1 V1 | B2 V2 E1 | E2"},
+      {"a drag takes it over and ends it", "c1 b1 v1 | p e1 p", "B1 V1 V1 | E1"},
+      {"no block for a second: it ends", "c1 t1000 p t1 p", "B1 V1 E1"},
+      {"suspended: it ends", "c1 s p", "B1 V1 E1"},
+      {"the editor closes: it ends", "c1 P p |", "B1 V1 E1 |"},
+      {"beyond the book: at once", "c1 c2 | p", "B1 V1 B2 V2 E2 | E1", false, 1},
+      {"tracked: the same", "c1 v1 p | p", "B1 V1 V1 | E1", true},
+      {"tracked: a drag takes it over", "c1 b1 | p e1", "B1 V1 | E1", true},
+  };
+  for (const ChangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Options options;
+    if (c.tracked) {
+      options.otherThreads = MHostEditQueue::OtherThreads::kSendAtOnce;
+      options.trackGestures = true;
+      options.queueCapacity = 0;
+    }
+    options.maxPendingChanges = c.maxPending;
+    MHostEditQueue& edits = Make(options);
+    std::string log;
+    sink.during = [&](const MHostEdit& edit) {
+      log += (edit.kind == Kind::kBegin ? "B" : edit.kind == Kind::kEnd ? "E" : "V") + std::to_string(edit.index) + " ";
+    };
+    std::unique_ptr<HeldBlock> held;
+    std::string script = c.script;
+    for (size_t at = 0; at < script.size();) {
+      const size_t end = std::min(script.find(' ', at), script.size());
+      const std::string token = script.substr(at, end - at);
+      at = end + 1;
+      const int32_t n = token.size() > 1 ? std::stoi(token.substr(1)) : 0;
+      switch (token[0]) {
+        case 'c':
+          edits.Change(n, 0.5);
+          break;
+        case 'b':
+          edits.Begin(n);
+          break;
+        case 'v':
+          edits.Value(n, 0.5);
+          break;
+        case 'e':
+          edits.End(n);
+          break;
+        case 'p':
+          edits.EndProcessedChanges();
+          break;
+        case 'P':
+          edits.EndProcessedChanges(true);
+          break;
+        case 's':
+          edits.Suspend();
+          break;
+        case 't':
+          Advance(std::chrono::milliseconds(n));
+          break;
+        case '|':
+          RunBlock();
+          log += "| ";
+          break;
+        case '[':
+          held = std::make_unique<HeldBlock>(edits);
+          log += "[ ";
+          break;
+        case ']':
+          held.reset();
+          log += "] ";
+          break;
+      }
+    }
+    EXPECT_EQ(log, std::string(c.expected) + " ");
+    EXPECT_EQ(edits.GetPendingChangeCount(), 0);
+    if (c.tracked) {
+      EXPECT_EQ(edits.GetOpenGestureCount(), 0);
+    }
+    // The value went as sent.
+    for (const Sent& s : sink.sent) {
+      if (s.kind == Kind::kValue) {
+        EXPECT_EQ(s.value, 0.5);
+      }
+    }
+  }
+}
+
+// The changes are the editor's thread's: another thread's goes as a
+// gesture of its own, and the timer on another thread ends nothing.
+TEST_F(HostEditQueueTest, AnotherThreadsChangeIsAGestureOfItsOwnAndItsTimerEndsNothingHere) {
+  Options options;
+  options.otherThreads = MHostEditQueue::OtherThreads::kSendAtOnce;
+  MHostEditQueue& edits = Make(options);
+  edits.Change(1, 0.5);
+  OnAnotherThread([&] {
+    edits.Change(2, 0.25);
+    edits.EndProcessedChanges(true);
+  });
+  ExpectSent({{Kind::kBegin, 1}, {Kind::kValue, 1, 0.5}, {Kind::kBegin, 2}, {Kind::kValue, 2, 0.25}, {Kind::kEnd, 2}});
+  EXPECT_EQ(edits.GetPendingChangeCount(), 1);
+  RunBlock();
+  edits.EndProcessedChanges();
+  EXPECT_EQ(SentSteps().back().kind, Kind::kEnd);
+  EXPECT_EQ(edits.GetPendingChangeCount(), 0);
 }
 
 }  // namespace

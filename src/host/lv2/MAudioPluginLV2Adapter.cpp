@@ -263,6 +263,9 @@ void MAudioPluginLV2Adapter::GenerateMIDIEvent(int32_t sampleOffset, const uint8
 // --- audio thread: no allocation, no blocking ------------------------------------
 
 void MAudioPluginLV2Adapter::Run(uint32_t samples) noexcept {
+  // Counts the block for the editor's changes (the UI thread's edits never
+  // go from here).
+  const MHostEditQueue::Block block(edits_);
   try {
     MProcessingThreadScope processing;
     MAudioPlugin& p = *plugin_;
@@ -536,19 +539,52 @@ void MAudioPluginLV2Adapter::ShowHostValue(uint32_t port, float value) {
   plugin_->SetParameterIfChanged(int32_t(i), normalised, false);
 }
 
+MHostEditQueue::Options MAudioPluginLV2Adapter::EditOptions() {
+  // Only the UI thread's edits reach the queue, and go at once.
+  MHostEditQueue::Options options;
+  options.otherThreads = MHostEditQueue::OtherThreads::kSendAtOnce;
+  options.queueCapacity = 0;
+  return options;
+}
+
+bool MAudioPluginLV2Adapter::TakesEdit(int32_t index) const noexcept {
+  return editor_ != nullptr && index >= 0 && index < ports_.GetParameterCount() && editor_->OnUIThread();
+}
+
 void MAudioPluginLV2Adapter::SendAutomation(int32_t index, double value01) {
-  if (editor_ == nullptr || index < 0 || index >= ports_.GetParameterCount() || !editor_->OnUIThread()) return;
-  editor_->WriteParameter(index, MLV2PortTable::PortValueOf(steps_[size_t(index)], value01));
+  if (TakesEdit(index)) edits_.Value(index, value01);
 }
 
 void MAudioPluginLV2Adapter::BeginEdit(int32_t index) {
-  if (editor_ != nullptr && index >= 0 && index < ports_.GetParameterCount() && editor_->OnUIThread())
-    editor_->Touch(index, true);
+  if (TakesEdit(index)) edits_.Begin(index);
 }
 
 void MAudioPluginLV2Adapter::EndEdit(int32_t index) {
-  if (editor_ != nullptr && index >= 0 && index < ports_.GetParameterCount() && editor_->OnUIThread())
-    editor_->Touch(index, false);
+  if (TakesEdit(index)) edits_.End(index);
+}
+
+void MAudioPluginLV2Adapter::SendChange(int32_t index, double value01) {
+  if (TakesEdit(index)) edits_.Change(index, value01);
+}
+
+void MAudioPluginLV2Adapter::EndProcessedChanges(bool all) {
+  // Also without an editor: the changes are forgotten.
+  if (editor_ == nullptr || editor_->OnUIThread()) edits_.EndProcessedChanges(all);
+}
+
+void MAudioPluginLV2Adapter::SendEdit(const MHostEdit& edit) {
+  if (editor_ == nullptr) return;
+  switch (edit.kind) {
+    case MHostEdit::Kind::kBegin:
+      editor_->Touch(edit.index, true);
+      break;
+    case MHostEdit::Kind::kValue:
+      editor_->WriteParameter(edit.index, MLV2PortTable::PortValueOf(steps_[size_t(edit.index)], edit.value));
+      break;
+    case MHostEdit::Kind::kEnd:
+      editor_->Touch(edit.index, false);
+      break;
+  }
 }
 
 bool MAudioPluginLV2Adapter::ChangeEditorSize(const MVector2DT<int32_t>& size) {

@@ -18,6 +18,7 @@
 // for set-up and state, the audio thread for run, the host's UI thread for
 // the editor and the plug-in's edits.
 
+#include "host/MHostEditQueue.h"
 #include "host/MHostInstance.h"
 #include "host/MHostMIDI.h"
 #include "host/MHostParameterTable.h"
@@ -38,7 +39,7 @@
 #include <memory>
 #include <vector>
 
-class MAudioPluginLV2Adapter final : public MAudioPluginAdapter {
+class MAudioPluginLV2Adapter final : public MAudioPluginAdapter, private MHostEditSink {
  public:
   class MEditor;
 
@@ -108,6 +109,10 @@ class MAudioPluginLV2Adapter final : public MAudioPluginAdapter {
   void SendAutomation(int32_t index, double value01) override;
   void BeginEdit(int32_t index) override;
   void EndEdit(int32_t index) override;
+  // UI thread: touch and write now, the touch's end once a block has run
+  // since (MHostEditQueue::Change).
+  void SendChange(int32_t index, double value01) override;
+  void EndProcessedChanges(bool all) override;
   void SendBypassAutomation(bool) override {}
   // Any thread; never blocks or allocates. Written to the event output
   // after the next block.
@@ -146,6 +151,11 @@ class MAudioPluginLV2Adapter final : public MAudioPluginAdapter {
     int32_t index = 0;     // the first port's parameter
     int32_t count = 0;
   };
+
+  // MHostEditSink, UI thread: the editor's touch or port write.
+  void SendEdit(const MHostEdit& edit) override;
+  bool TakesEdit(int32_t index) const noexcept;
+  static MHostEditQueue::Options EditOptions();
 
   // Audio thread.
   void ReadControlPorts() noexcept;
@@ -204,6 +214,8 @@ class MAudioPluginLV2Adapter final : public MAudioPluginAdapter {
   std::unique_ptr<MHostMIDIMessage[]> outgoingMessages_;
 
   MEditor* editor_ = nullptr;
+  // The editor's edits, all on the UI thread; run counts the blocks.
+  MHostEditQueue edits_{*this, EditOptions()};
   MLV2InstanceHeader header_;
 };
 

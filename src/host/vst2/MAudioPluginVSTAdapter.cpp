@@ -566,6 +566,12 @@ void MAudioPluginVSTAdapter::EndEdit(int32_t index) {
   if (index >= 0 && index < effect_.numParams) edits_.End(index);
 }
 
+void MAudioPluginVSTAdapter::SendChange(int32_t index, double value01) {
+  if (index >= 0 && index < effect_.numParams) edits_.Change(index, value01);
+}
+
+void MAudioPluginVSTAdapter::EndProcessedChanges(bool all) { edits_.EndProcessedChanges(all); }
+
 void MAudioPluginVSTAdapter::SendEdit(const MHostEdit& edit) {
   // The host may echo a value through setParameter on this thread, inside
   // the call: the queue's send scope marks it.

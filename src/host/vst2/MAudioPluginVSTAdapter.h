@@ -146,6 +146,10 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter, private MHostEd
   void SendAutomation(int32_t index, double value01) override;
   void BeginEdit(int32_t index) override;
   void EndEdit(int32_t index) override;
+  // GUI thread: begin and value now, the end once a block has run since
+  // (MHostEditQueue::Change).
+  void SendChange(int32_t index, double value01) override;
+  void EndProcessedChanges(bool all) override;
   void SendBypassAutomation(bool) override {}
   // Any thread; never blocks or allocates. Sent to the host after the next
   // block.

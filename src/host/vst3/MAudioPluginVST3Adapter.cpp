@@ -839,6 +839,21 @@ void MAudioPluginVST3Adapter::EndEdit(int32_t index) {
   CallGuarded("MAudioPluginVST3Adapter::EndEdit", [&] { edits_.End(index); });
 }
 
+void MAudioPluginVST3Adapter::SendChange(int32_t index, double value01) {
+  CallGuarded("MAudioPluginVST3Adapter::SendChange", [&] {
+    if (index < 0 || index >= pluginParameterCount_ || !std::isfinite(value01)) return;
+    // Inside process the value goes out with the block, as any other.
+    if (handler_ == nullptr || edits_.InsideBlock())
+      SendValue(index, value01);
+    else
+      edits_.Change(index, value01);
+  });
+}
+
+void MAudioPluginVST3Adapter::EndProcessedChanges(bool all) {
+  CallGuarded("MAudioPluginVST3Adapter::EndProcessedChanges", [&] { edits_.EndProcessedChanges(all); });
+}
+
 void MAudioPluginVST3Adapter::SendBypassAutomation(bool on) {
   // Never in a gesture: outside process always one of its own.
   CallGuarded("MAudioPluginVST3Adapter::SendBypassAutomation", [&] { SendValue(IndexOf(kBypassID), on ? 1.0 : 0.0); });

@@ -167,6 +167,10 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   // GUI thread: the component handler's beginEdit and endEdit.
   void BeginEdit(int32_t index) override;
   void EndEdit(int32_t index) override;
+  // GUI thread: beginEdit and performEdit now, endEdit once a process call
+  // has run since (MHostEditQueue::Change).
+  void SendChange(int32_t index, double value01) override;
+  void EndProcessedChanges(bool all) override;
   void SendBypassAutomation(bool on) override;
   // Any thread; never blocks or allocates. Notes only, to the host after the
   // next block that has an output event list.

@@ -76,6 +76,7 @@ void MAudioPluginEditor::OnTimer() {
   if (plugin_ == nullptr) return;
   // A drag's gesture ends at the release, wherever the button went up.
   plugin_->EndReleasedEditGestures();
+  plugin_->EndProcessedChanges(false);
   if (plugin_->editorOpened) plugin_->ProcessUpdate();
 }
 

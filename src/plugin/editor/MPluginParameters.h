@@ -51,7 +51,8 @@
 //     sets and sends the same parameter of the other bands). On the editor's
 //     thread with a mouse button held the first value opens the parameter's
 //     gesture (BeginEdit) and later ones join it; a value without a held
-//     button is a gesture of its own (BeginEdit, value, EndEdit). The host
+//     button is a gesture of its own (SendChange), open until the host has
+//     processed a block with the value. The host
 //     adapter passes them on through the host layer's MHostEditQueue
 //     (host/MHostEditQueue.h, which decides the thread): VST 2.4
 //     audioMasterBeginEdit, audioMasterAutomate, audioMasterEndEdit
@@ -61,7 +62,8 @@
 //     (host/lv2). The
 //     editor window's timer (plugin/editor/MAudioPluginEditor.cpp, every
 //     50 ms) ends the gestures once the button is up
-//     (EndReleasedEditGestures). The host's echo of the value comes back by
+//     (EndReleasedEditGestures), and a change's once a block has taken it
+//     (EndProcessedChanges). The host's echo of the value comes back by
 //     the first route and changes nothing: VST 2.4 drops it inside the
 //     call, VST 3 finds the record holding it.
 //   Reports: what the plug-in changes itself (NotifyParameterChanged, host

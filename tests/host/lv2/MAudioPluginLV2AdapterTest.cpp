@@ -350,6 +350,36 @@ TEST_F(MAudioPluginLV2AdapterTest, TheEditorsEditsArePortWritesInsideTouchGestur
   EXPECT_EQ(host.calls, expected);
 }
 
+// A change without a held button (SendChange) keeps its touch until a block
+// has run after its write; the UI's end closes it in any case.
+TEST_F(MAudioPluginLV2AdapterTest, AChangesTouchEndsAfterTheNextBlock) {
+  const MLV2PortTable& ports = adapter_->GetPorts();
+  int32_t index = -1;
+  for (int32_t i = 0; i < ports.GetParameterCount() && index < 0; ++i)
+    if (ports.GetParameter(i).steps == 0) index = i;
+  ASSERT_GE(index, 0);
+  const std::string port = std::to_string(MLV2PortTable::kFirstParameter + uint32_t(index));
+  const std::string grab = "grab " + port, release = "release " + port;
+  const std::string write = "write " + port + " 4 0 " + std::to_string(0.25f);
+  UICalls host;
+  const LV2UI_Touch touch{&host, &UICalls::Touch};
+  {
+    MAudioPluginLV2Adapter::MEditor editor(*adapter_, 0, &UICalls::Write, &host, nullptr, &touch);
+    adapter_->AttachEditor(&editor);
+    adapter_->SendChange(index, 0.25);
+    adapter_->EndProcessedChanges(false);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{grab, write}));
+    Run();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{grab, write}));
+    adapter_->EndProcessedChanges(false);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{grab, write, release}));
+    // Left open, it ends with the UI.
+    host.calls.clear();
+    adapter_->SendChange(index, 0.25);
+  }
+  EXPECT_EQ(host.calls, (std::vector<std::string>{grab, write, release}));
+}
+
 // What the host shows the UI is the plug-in's at once, unless the port held
 // it already at the last block: a state restored since stays.
 TEST_F(MAudioPluginLV2AdapterTest, AHostValueTheUIShowsIsThePluginsUnlessThePortHeldIt) {

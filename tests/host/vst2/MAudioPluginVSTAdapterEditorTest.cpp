@@ -133,17 +133,22 @@ TEST_F(Vst2EditorTest, ADragIsBracketedByBeginAndEndEditAndSoIsATypedValue) {
   plugin->Editor().OnTimer();
   EXPECT_EQ(host.edits, "43:1 0:1 0:1 0:1 44:1");
 
-  // A typed value is a gesture of its own; another thread's values are
-  // not gestures (they reach the host from the next block).
+  // A typed value is a gesture of its own, which ends at the editor's timer
+  // once a block has run after it; another thread's values are not
+  // gestures (they reach the host from the next block).
   host.edits.clear();
   plugin->SendAutomation(2, 0.5);
+  plugin->Editor().OnTimer();
+  EXPECT_EQ(host.edits, "43:2 0:2");
   std::thread([&] { plugin->SendAutomation(1, 0.3); }).join();
   vst2abi::AEffect* effect = adapter->getAeffect();
   std::vector<std::vector<float>> buffers(size_t(effect->numInputs + effect->numOutputs), std::vector<float>(16));
   std::vector<float*> pointers;
   for (auto& buffer : buffers) pointers.push_back(buffer.data());
   effect->processReplacing(effect, pointers.data(), pointers.data() + effect->numInputs, 16);
-  EXPECT_EQ(host.edits, "43:2 0:2 44:2 0:1");
+  EXPECT_EQ(host.edits, "43:2 0:2 0:1");
+  plugin->Editor().OnTimer();
+  EXPECT_EQ(host.edits, "43:2 0:2 0:1 44:2");
   Dispatch(vst2abi::effEditClose);
 }
 

@@ -450,11 +450,19 @@ TEST_F(Vst3ViewTest, ADragIsOneGestureAndATypedValueAGestureOfItsOwn) {
   ASSERT_EQ(handler.calls.size(), 5u);
   EXPECT_DOUBLE_EQ(handler.calls[3].value, 0.6);
 
-  // A typed value, and a change from another thread.
+  // A typed value, and a change from another thread: the typed value's
+  // gesture ends at the editor's timer once a process call has run after it.
   handler.calls.clear();
   plugin->SendAutomation(2, 0.5);
   std::thread([&] { plugin->SendAutomation(1, 0.3); }).join();
-  EXPECT_EQ(Calls(handler), "b2 p2 e2 b1 p1 e1");
+  plugin->Editor().OnTimer();
+  EXPECT_EQ(Calls(handler), "b2 p2 b1 p1 e1");
+  vst3::ProcessData data{};
+  data.symbolicSampleSize = vst3::kSample32;
+  ASSERT_EQ(adapter->process(data), vst3::kResultOk);
+  EXPECT_EQ(Calls(handler), "b2 p2 b1 p1 e1");
+  plugin->Editor().OnTimer();
+  EXPECT_EQ(Calls(handler), "b2 p2 b1 p1 e1 e2");
 
   view->removed();
   view->release();

@@ -169,6 +169,9 @@ class HostAutomationTest : public TempHome {
     return {index, product.GetParameter(index)};
   }
 
+  // One round of the editor window's timer.
+  static void EditorTimer(Product& product) { static_cast<MAudioPluginEditor*>(GetPluginEditor(product))->OnTimer(); }
+
   // Band 1's shape editor, the editor made.
   static MSignalGeneratorEditor* ShapeEditor(Product& product) {
     if (product.GetEditor() == nullptr) {
@@ -243,6 +246,9 @@ TEST_F(HostAutomationTest, PointsDraggedInTheShapeEditorReachBothFormatsAsOneGes
   }
 }
 
+// A pick without a held button is a gesture that stays open until the
+// host has processed a block after its value: a host records a touch only
+// while one is open.
 TEST_F(HostAutomationTest, AShapeChosenOnABandsPictureReachesAVst3HostAsAGesture) {
   std::unique_ptr<Product> made = MakeProduct();
   Product& product = *made;
@@ -256,14 +262,24 @@ TEST_F(HostAutomationTest, AShapeChosenOnABandsPictureReachesAVst3HostAsAGesture
     handler.calls.clear();
     const auto [index, value] = ChooseRectangle(product, band);
     ASSERT_GE(index, 0);
-    std::string calls;
+    const auto callsOf = [&] {
+      std::string calls;
+      for (const auto& call : handler.calls)
+        if (call.id == vst3::ParamID(index)) calls += call.what;
+      return calls;
+    };
     double performed = -1.0;
-    for (const auto& call : handler.calls) {
-      if (call.id != vst3::ParamID(index)) continue;
-      calls += call.what;
-      if (call.what == 'p') performed = call.value;
-    }
-    EXPECT_EQ(calls, "bpe");
+    for (const auto& call : handler.calls)
+      if (call.id == vst3::ParamID(index) && call.what == 'p') performed = call.value;
+    // The editor's timer before any process call ends nothing.
+    EditorTimer(product);
+    EXPECT_EQ(callsOf(), "bp");
+    vst3::ProcessData data{};
+    data.symbolicSampleSize = vst3::kSample32;
+    EXPECT_EQ(adapter->process(data), vst3::kResultOk);
+    EXPECT_EQ(callsOf(), "bp");
+    EditorTimer(product);
+    EXPECT_EQ(callsOf(), "bpe");
     EXPECT_DOUBLE_EQ(performed, value);
     EXPECT_DOUBLE_EQ(performed, adapter->getParamNormalized(vst3::ParamID(index)));
   }
@@ -277,14 +293,28 @@ TEST_F(HostAutomationTest, AShapeChosenOnABandsPictureReachesAVst2HostAsAGesture
   Product& product = *made;
   auto adapter = std::make_unique<Vst2::MAudioPluginVSTAdapter>(&Vst2Callback, std::move(made));
   vst2abi::AEffect* effect = adapter->getAeffect();
+  adapter->setSampleRate(48000.0f);
+  adapter->setBlockSize(64);
+  adapter->resume();
   for (int32_t band : {0, 5}) {
     SCOPED_TRACE(band);
     const auto [index, value] = ChooseRectangle(product, band);
     ASSERT_GE(index, 0);
-    std::vector<std::string> calls;
-    for (const auto& [what, at] : gGestures)
-      if (at == index) calls.push_back(what);
-    EXPECT_EQ(calls, (std::vector<std::string>{"begin", "value", "end"}));
+    const auto callsOf = [&, index = index] {
+      std::vector<std::string> calls;
+      for (const auto& [what, at] : gGestures)
+        if (at == index) calls.push_back(what);
+      return calls;
+    };
+    EditorTimer(product);
+    EXPECT_EQ(callsOf(), (std::vector<std::string>{"begin", "value"}));
+    std::vector<float> in(64, 0.0f), outL(64), outR(64);
+    float* inputs[] = {in.data(), in.data()};
+    float* outputs[] = {outL.data(), outR.data()};
+    effect->processReplacing(effect, inputs, outputs, 64);
+    EXPECT_EQ(callsOf(), (std::vector<std::string>{"begin", "value"}));
+    EditorTimer(product);
+    EXPECT_EQ(callsOf(), (std::vector<std::string>{"begin", "value", "end"}));
     float automated = -1.0f;
     for (const auto& [at, sent] : gAutomated)
       if (at == index) automated = sent;
