@@ -244,8 +244,17 @@ bool MHTTPStream::SendRequest(int32_t redirects) {
   if (space < 0) {
     ThrowReply("Invalid HTTP reply header line.");
   }
-  status_ = static_cast<int32_t>(MString::ToInteger(line.Mid(space + 1, 3), 10));
-  reason_ = line.Mid(space + 4, line.GetLength());
+  // Exactly three digits, 100 to 599, then the end or a blank: "2000000"
+  // is no 200.
+  const int32_t end = space + 4;
+  bool digits = line.GetLength() >= end && (line.GetLength() == end || line.GetChar(end) == u' ');
+  for (int32_t i = space + 1; digits && i < end; ++i) digits = line.GetChar(i) >= u'0' && line.GetChar(i) <= u'9';
+  const int64_t status = digits ? MString::ToInteger(line.Mid(space + 1, 3), 10) : 0;
+  if (status < 100 || status > 599) {
+    ThrowReply("Invalid HTTP reply header line.");
+  }
+  status_ = static_cast<int32_t>(status);
+  reason_ = line.Mid(end, line.GetLength());
   TrimBlanks(reason_);
   contentLength_ = 0;
   // The headers are those of this reply alone: a redirect must never act on

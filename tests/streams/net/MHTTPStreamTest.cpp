@@ -134,6 +134,12 @@ TEST_F(MHTTPStreamTest, MalformedRepliesFailWithTheirMessages) {
       {"", "Invalid HTTP reply header."},
       {"garbage\n\n", "Invalid HTTP reply header line."},
       {"\n\n", "Invalid HTTP reply header line."},
+      // Status codes are three digits from 100 to 599.
+      {"HTTP/1.0 2000000 OK\n\n", "Invalid HTTP reply header line."},
+      {"HTTP/1.0 20 OK\n\n", "Invalid HTTP reply header line."},
+      {"HTTP/1.0 099 Low\n\n", "Invalid HTTP reply header line."},
+      {"HTTP/1.0 600 High\n\n", "Invalid HTTP reply header line."},
+      {"HTTP/1.0 -20 OK\n\n", "Invalid HTTP reply header line."},
       {"HTTP/1.0 200 OK\nno colon here\n\n", "MHTTPStream invalid HTTP reply header line."},
       {"HTTP/1.0 200 OK\nServer: x\n", "MHTTPStream reading HTTP reply header."},
       {"HTTP/1.0 302 Found\n\n", "Requested HTTP header not found."},
