@@ -1,5 +1,6 @@
 #include "platform/system/file_system.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -125,12 +126,23 @@ int rename_no_replace(const std::string& from, const std::string& to) {
 
 int replace_file_contents(const std::string& path, const void* data, std::size_t size) {
   static std::atomic<unsigned> counter{0};
+  // The new file keeps the mode (a file the user made private stays so)
+  // and, where the process may give it, the owner of the one it replaces;
+  // until then it is the process's alone.
+  struct stat existing {};
+  const bool replaces = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
   std::string temporary;
   int descriptor = -1;
   for (int attempt = 0; descriptor < 0; ++attempt) {
     temporary = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-    descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : 0666);
     if (descriptor < 0 && (errno != EEXIST || attempt >= 100)) return errno;
+  }
+  if (replaces) {
+    if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
+      (void)!::fchown(descriptor, existing.st_uid, existing.st_gid);  // only root or a member gives it away
+    }
+    (void)::fchmod(descriptor, existing.st_mode & 07777);
   }
   const auto* bytes = static_cast<const unsigned char*>(data);
   int error = 0;
@@ -207,9 +219,16 @@ int read_small_regular_file(const std::string& path, std::uint64_t limit, std::v
     error = EFBIG;
   }
   if (error == 0) {
-    data.resize(static_cast<std::size_t>(limit) + 1);
+    // Room for the size it has now (one byte more shows growth), grown
+    // only while the file gives more, never past the limit.
+    const std::size_t most = static_cast<std::size_t>(limit) + 1;
+    data.resize(std::min<std::size_t>(static_cast<std::size_t>(status.st_size) + 1, most));
     std::size_t filled = 0;
-    while (filled < data.size()) {
+    for (;;) {
+      if (filled == data.size()) {
+        if (data.size() >= most) break;
+        data.resize(std::min(most, data.size() * 2));
+      }
       const ssize_t got = ::read(fd, data.data() + filled, data.size() - filled);
       if (got < 0) {
         if (errno == EINTR) continue;

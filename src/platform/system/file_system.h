@@ -79,7 +79,9 @@ int rename_no_replace(const std::string& from, const std::string& to);
 // a new temporary file beside it (a name no other writer picks), flushed to
 // the disk, then renamed over `path` with plain rename(2), the one
 // deliberate replace. Readers see the old file or the new one, never a part;
-// on failure the temporary is removed and `path` is as it was.
+// on failure the temporary is removed and `path` is as it was. The new file
+// has the mode of the one it replaces and, where the process may give it,
+// its owner and group.
 int replace_file_contents(const std::string& path, const void* data, std::size_t size);
 
 // unlink(2); EISDIR for a folder.
