@@ -36,7 +36,9 @@ class tls_client {
   bool is_started() const noexcept { return ssl_ != nullptr; }
 
   // As tcp_socket's: count > 0 bytes, 0 the peer closed the session, -1 a
-  // failure (ETIMEDOUT, EPROTO or the socket's errno).
+  // failure (ETIMEDOUT, EPROTO or the socket's errno). A close without the
+  // closing alert is count 0 with error ECONNABORTED: the data may have
+  // been cut short there.
   io_result send(const void* data, std::size_t count, std::int32_t timeout_ms);
   io_result receive(void* buffer, std::size_t count, std::int32_t timeout_ms);
 
@@ -44,7 +46,15 @@ class tls_client {
   // session; the socket stays open.
   void close() noexcept;
 
+  // What the session's socket BIO reads from: the descriptor, and whether
+  // the connection has ended (the BIO's end of file).
+  struct socket_link {
+    int descriptor = -1;
+    bool end_of_file = false;
+  };
+
  private:
+  socket_link link_;
   SSL_CTX* context_ = nullptr;
   SSL* ssl_ = nullptr;
   int descriptor_ = -1;

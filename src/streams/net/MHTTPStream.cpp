@@ -188,6 +188,7 @@ bool MHTTPStream::ReadHeaderLine(MString& line, bool first) {
     uint8_t byte = 0;
     // One byte per receive, so the body stays in the connection.
     if (MSocketStream::Read(&byte, 1) < 1) {
+      ThrowIfCutShort();
       if (!any) return false;
       break;
     }
@@ -257,6 +258,7 @@ bool MHTTPStream::SendRequest(int32_t redirects) {
   reason_ = line.Mid(end, line.GetLength());
   TrimBlanks(reason_);
   contentLength_ = 0;
+  hasContentLength_ = false;
   // The headers are those of this reply alone: a redirect must never act on
   // a Location of an earlier one.
   replyHeaders_.Clear();
@@ -280,6 +282,7 @@ bool MHTTPStream::SendRequest(int32_t redirects) {
     AddReplyHeader(name, value);
     if (CompareNames(name, MString("Content-length")) == 0) {
       contentLength_ = MString::ToInteger(value, 10);
+      hasContentLength_ = true;
       // A body announced beyond the limit is refused before any of it.
       if (contentLength_ > maxBodyBytes_) ThrowReply("MHTTPStream reply body too long.");
     }
@@ -337,7 +340,16 @@ int32_t MHTTPStream::Read(uint8_t* buffer, int32_t count) {
       ThrowReply("MHTTPStream reply body too long.");
     }
   }
+  if (got < count && !(hasContentLength_ && bodyRead_ == contentLength_)) ThrowIfCutShort();
   return got;
+}
+
+void MHTTPStream::ThrowIfCutShort() const {
+  // Without the closing alert only a body of the announced length shows
+  // that nothing was cut off.
+  if (EndedWithoutClosingAlert()) {
+    throw MException(TranslateText(MString("The secure connection failed.")), MException::CodeNetworkTransport);
+  }
 }
 
 int64_t MHTTPStream::GetSize() { return contentLength_; }

@@ -95,6 +95,7 @@ MSocketStream::~MSocketStream() { CloseSocket(); }
 
 void MSocketStream::InitSocket() {
   CloseSocket();
+  endedWithoutAlert_ = false;
   if (socket_->open() != 0) {
     ThrowNetwork("Could not create TCP socket.");
   }
@@ -171,6 +172,7 @@ int32_t MSocketStream::Read(uint8_t* buffer, int32_t count) {
     if (received.count < 0 && tls_ && received.error == EPROTO) {
       ThrowNetwork("The secure connection failed.");
     }
+    if (received.count == 0 && received.error == ECONNABORTED) endedWithoutAlert_ = true;
     return total != 0 ? total : -1;
   }
   return total;

@@ -74,6 +74,10 @@ class MSocketStream : public MStream, public MNetEntity {
   // code 512 and closes the socket when the session cannot be set up.
   void StartSecureSession(const MString& host, const MString& caFile);
   bool IsSecure() const;
+  // Whether a secure connection ended without the closing alert: the end
+  // of the data only where their length says so (Read returned what it
+  // had as usual).
+  bool EndedWithoutClosingAlert() const { return endedWithoutAlert_; }
 
  protected:
   // Fills the local end point from the connected socket (no name lookup).
@@ -85,6 +89,7 @@ class MSocketStream : public MStream, public MNetEntity {
   std::unique_ptr<vellisant::platform::tls_client> tls_;
   int32_t connectTimeoutMs_ = kDefaultConnectTimeoutMs;
   int32_t readTimeoutMs_ = kDefaultReadTimeoutMs;
+  bool endedWithoutAlert_ = false;
 };
 
 class MTCPClient : public MSocketStream {

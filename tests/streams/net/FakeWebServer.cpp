@@ -182,7 +182,7 @@ void FakeWebServer::Serve(int connection, const Exchange& exchange) {
     reply();
   }
   if (ssl != nullptr) {
-    SSL_shutdown(ssl);
+    if (!exchange.noCloseNotify) SSL_shutdown(ssl);
     SSL_free(ssl);
   }
 }

@@ -23,6 +23,7 @@ struct Exchange {
   bool stall = false;        // read the request, then answer nothing
   bool replyAtOnce = false;  // answer without reading a request
   bool closeAtOnce = false;  // hang up as soon as the connection stands
+  bool noCloseNotify = false;  // TLS: hang up after the reply without the closing alert
 };
 
 class FakeWebServer {

@@ -300,6 +300,41 @@ TEST_F(MHTTPStreamTest, HttpsIsVerifiedAndNeverFallsBack) {
   EXPECT_EQ(clear.WaitForRequests(1).at(0).find("POST"), std::string::npos);
 }
 
+// Many servers close without the closing alert: a body of the announced
+// length is whole then; one shorter, or of no announced length, may have
+// been cut off and is refused.
+TEST_F(MHTTPStreamTest, HttpsWithoutTheClosingAlertNeedsTheWholeAnnouncedBody) {
+  const struct {
+    const char* reply;
+    const char* body;  // null: refused
+  } cases[] = {
+      {"HTTP/1.0 200 OK\nContent-Length: 6\n\nsecret", "secret"},
+      {"HTTP/1.0 200 OK\nContent-Length: 0\n\n", ""},
+      {"HTTP/1.0 200 OK\nContent-Length: 10\n\nsecret", nullptr},
+      {"HTTP/1.0 200 OK\n\nsecret", nullptr},
+  };
+  SSL_CTX* context = authority_.MakeServerContext("DNS:localhost,IP:127.0.0.1");
+  std::vector<Exchange> script;
+  for (const auto& c : cases) {
+    Exchange exchange{c.reply};
+    exchange.noCloseNotify = true;
+    script.push_back(exchange);
+  }
+  FakeWebServer server(script, context);
+  SSL_CTX_free(context);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    MHTTPStream http;
+    http.BeginGetRequest(MString("localhost"), MString("/"), nullptr, server.Port(), true);
+    ASSERT_TRUE(http.SendRequest(1));
+    if (c.body != nullptr) {
+      EXPECT_EQ(ReadBody(http), c.body);
+    } else {
+      ExpectFailure([&] { ReadBody(http); }, MException::CodeNetworkTransport, "The secure connection failed.");
+    }
+  }
+}
+
 TEST(ParseURLTest, SplitsHostPathPortAndScheme) {
   struct Case {
     const char* url;
