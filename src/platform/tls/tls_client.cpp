@@ -152,12 +152,12 @@ int to_int(std::size_t count) { return count > INT_MAX ? INT_MAX : static_cast<i
 
 // What a failed SSL_ call is waiting for: 0 a retry may follow the wait,
 // otherwise the errno the call ends with.
-int wait_after(SSL* ssl, int returned, int descriptor, std::int32_t timeout_ms) {
+int wait_after(SSL* ssl, int returned, int descriptor, std::int32_t timeout_ms, const wait_bounds* bounds) {
   switch (SSL_get_error(ssl, returned)) {
     case SSL_ERROR_WANT_READ:
-      return wait_for_descriptor(descriptor, false, timeout_ms);
+      return wait_for_descriptor(descriptor, false, timeout_ms, bounds);
     case SSL_ERROR_WANT_WRITE:
-      return wait_for_descriptor(descriptor, true, timeout_ms);
+      return wait_for_descriptor(descriptor, true, timeout_ms, bounds);
     case SSL_ERROR_SYSCALL:
       return errno != 0 ? errno : EPROTO;
     default:
@@ -262,10 +262,11 @@ int tls_client::start(int descriptor, const std::string& host, const std::string
     ERR_clear_error();
     const int returned = SSL_connect(ssl_);
     if (returned == 1) break;
-    const int failure = wait_after(ssl_, returned, descriptor_, timeout_ms);
+    const int failure = wait_after(ssl_, returned, descriptor_, timeout_ms, bounds_);
     if (failure == 0) continue;
     const long verified = SSL_get_verify_result(ssl_);
-    if (failure == ETIMEDOUT) {
+    const bool stopped = failure == ETIMEDOUT || failure == ETIME || failure == ECANCELED;
+    if (stopped) {
       error_text = "the handshake timed out";
     } else if (verified != X509_V_OK) {
       error_text = X509_verify_cert_error_string(verified);
@@ -273,7 +274,7 @@ int tls_client::start(int descriptor, const std::string& host, const std::string
       error_text = last_openssl_error("the handshake failed");
     }
     close();
-    return failure == ETIMEDOUT ? ETIMEDOUT : EPROTO;
+    return stopped ? failure : EPROTO;
   }
   X509* peer = SSL_get1_peer_certificate(ssl_);
   const bool verified = peer != nullptr && SSL_get_verify_result(ssl_) == X509_V_OK;
@@ -299,7 +300,7 @@ io_result tls_client::send(const void* data, std::size_t count, std::int32_t tim
       result.count = returned;
       return result;
     }
-    const int failure = wait_after(ssl_, returned, descriptor_, timeout_ms);
+    const int failure = wait_after(ssl_, returned, descriptor_, timeout_ms, bounds_);
     if (failure != 0) {
       result.error = failure;
       return result;
@@ -334,7 +335,7 @@ io_result tls_client::receive(void* buffer, std::size_t count, std::int32_t time
       result.error = ECONNABORTED;
       return result;
     }
-    const int failure = wait_after(ssl_, returned, descriptor_, timeout_ms);
+    const int failure = wait_after(ssl_, returned, descriptor_, timeout_ms, bounds_);
     if (failure != 0) {
       result.error = failure;
       return result;

@@ -29,11 +29,14 @@ class tls_client {
 
   // Runs the handshake over `descriptor` for `host` (a name or a dotted
   // address). ca_file empty: the system's store. 0 when the session stands;
-  // otherwise ETIMEDOUT or EPROTO with a description in error_text, and the
-  // session is closed.
+  // otherwise ETIMEDOUT, the bounds' ETIME or ECANCELED, or EPROTO with a
+  // description in error_text, and the session is closed.
   int start(int descriptor, const std::string& host, const std::string& ca_file, std::int32_t timeout_ms,
             std::string& error_text);
   bool is_started() const noexcept { return ssl_ != nullptr; }
+  // Bounds every later wait, the handshake's too (null: none); kept by the
+  // caller.
+  void set_bounds(const wait_bounds* bounds) noexcept { bounds_ = bounds; }
 
   // As tcp_socket's: count > 0 bytes, 0 the peer closed the session, -1 a
   // failure (ETIMEDOUT, EPROTO or the socket's errno). A close without the
@@ -55,6 +58,7 @@ class tls_client {
 
  private:
   socket_link link_;
+  const wait_bounds* bounds_ = nullptr;
   SSL_CTX* context_ = nullptr;
   SSL* ssl_ = nullptr;
   int descriptor_ = -1;

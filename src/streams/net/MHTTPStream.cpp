@@ -142,6 +142,7 @@ MHTTPStream::~MHTTPStream() = default;
 void MHTTPStream::Prepare(const MString& host, const MString& path, uint16_t port, bool secure, uint32_t method) {
   const MWebSettings settings = GetWebSettings();
   SetTimeouts(settings.connectTimeoutMs, settings.readTimeoutMs);
+  SetExchangeDeadline(settings.exchangeTimeoutMs);
   caFile_ = settings.caFile;
   maxHeaderLineBytes_ = settings.maxHeaderLineBytes;
   maxHeaderLines_ = settings.maxHeaderLines;

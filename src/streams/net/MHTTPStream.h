@@ -5,7 +5,10 @@
 // LF. Redirects are followed only to the same host and scheme.
 //
 // Threads: one thread uses a stream from preparation to destruction; every
-// network wait blocks it, bounded by the time-outs of MWebSettings.
+// network wait blocks it, bounded by the time-outs of MWebSettings, the
+// whole exchange (redirects too) by its exchange time-out; a wait check set
+// before the Begin call keeps a GUI thread's window alive meanwhile and
+// may cancel.
 
 #include "foundation/MList.h"
 #include "foundation/MString.h"

@@ -24,6 +24,7 @@ struct Exchange {
   bool replyAtOnce = false;  // answer without reading a request
   bool closeAtOnce = false;  // hang up as soon as the connection stands
   bool noCloseNotify = false;  // TLS: hang up after the reply without the closing alert
+  int byteIntervalMs = 0;      // the reply one byte at a time, this far apart
 };
 
 class FakeWebServer {

@@ -2,6 +2,7 @@
 #include "streams/net/MHTTPStream.h"
 #include "streams/net/NetTestFixture.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -252,6 +253,39 @@ TEST_F(MHTTPStreamTest, ASilentServerTimesOut) {
   http.BeginGetRequest(MString("127.0.0.1"), MString("/"), nullptr, server.Port(), false);
   ExpectFailure([&] { http.SendRequest(1); }, MException::CodeNetworkTransport,
                 "The network peer did not answer in time.");
+}
+
+// One byte a second never trips the wait for a piece of the reply; the
+// bound on the whole exchange ends it, and a check keeps running while it
+// waits (where the progress window pumps) and can end it at once.
+TEST_F(MHTTPStreamTest, ATricklingReplyEndsAtTheExchangesDeadlineOrAtCancel) {
+  const std::string reply = "HTTP/1.0 200 OK\nContent-Length: 100\n\n" + std::string(100, 'x');
+  Exchange slow{reply};
+  slow.byteIntervalMs = 1000;
+  FakeWebServer server({slow, slow});
+  ChangeSettings([](MWebSettings& settings) { settings.exchangeTimeoutMs = 2500; });
+  using Clock = std::chrono::steady_clock;
+  {
+    const Clock::time_point start = Clock::now();
+    MHTTPStream http;
+    http.BeginGetRequest(MString("127.0.0.1"), MString("/"), nullptr, server.Port(), false);
+    ExpectFailure([&] { http.SendRequest(1); }, MException::CodeNetworkTransport,
+                  "The exchange with the network peer took too long.");
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_GT(seconds, 2.0);
+    EXPECT_LT(seconds, 4.0);
+  }
+  {
+    const Clock::time_point start = Clock::now();
+    int checks = 0;
+    MHTTPStream http;
+    http.SetWaitCheck([&] { return ++checks < 10; });  // Cancel after some 0.5 s
+    http.BeginGetRequest(MString("127.0.0.1"), MString("/"), nullptr, server.Port(), false);
+    ExpectFailure([&] { http.SendRequest(1); }, 0, "Processing has been cancelled.");
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(checks, 10);
+    EXPECT_LT(seconds, 1.5);
+  }
 }
 
 TEST_F(MHTTPStreamTest, HttpsIsVerifiedAndNeverFallsBack) {
