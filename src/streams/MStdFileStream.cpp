@@ -24,7 +24,10 @@ namespace {
 // is kept, then read and written as usual (blocking).
 FILE* OpenRegularFile(const std::string& path, uint32_t flags, const char* mode, bool& notRegular) {
   int access = O_RDONLY;
-  if (flags & MStdFileStream::kReadWrite) access = (flags & MStdFileStream::kCreate) ? O_RDWR | O_CREAT : O_RDWR;
+  // A new file is made where the old one was removed, never through a
+  // link put there meanwhile.
+  if (flags & MStdFileStream::kReadWrite)
+    access = (flags & MStdFileStream::kCreate) ? O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW : O_RDWR;
   const int descriptor = ::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (descriptor < 0) return nullptr;
   struct stat status {};

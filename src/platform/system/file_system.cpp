@@ -114,6 +114,26 @@ void folder_listing::close() noexcept {
 
 int make_folder(const std::string& path) { return error_of(::mkdir(path.c_str(), 0777)); }
 
+int make_private_folder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  // Opened as itself: a link put in its place is never followed.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return errno == ELOOP ? (errno = ENOTDIR) : errno;
+  struct stat status {};
+  int error = 0;
+  if (::fstat(descriptor, &status) != 0) {
+    error = errno;
+  } else if (!S_ISDIR(status.st_mode)) {
+    error = ENOTDIR;
+  } else if (status.st_uid != ::geteuid()) {
+    error = EPERM;
+  } else if ((status.st_mode & 07777) != 0700 && ::fchmod(descriptor, 0700) != 0) {
+    error = errno;
+  }
+  ::close(descriptor);
+  return errno = error;
+}
+
 int rename_no_replace(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno == EINVAL || errno == ENOSYS) {

@@ -69,6 +69,11 @@ class folder_listing {
 
 // mkdir(2) with mode 0777 less the umask. EEXIST when anything is there.
 int make_folder(const std::string& path);
+// The folder at path, made (mode 0700) when missing, as a folder no other
+// user can reach into: itself, not a symbolic link, owned by this process's
+// user, and left with mode 0700. ENOTDIR for a link or anything else there,
+// EPERM for another user's folder; the folders above it must exist.
+int make_private_folder(const std::string& path);
 
 // Renames or moves a file or folder within one file system. Never replaces
 // an existing target: EEXIST then, also for an empty folder, where plain

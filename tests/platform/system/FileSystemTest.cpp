@@ -222,6 +222,25 @@ TEST_F(FileSystemTest, SmallFilesAreReadWithinTheirLimit) {
   EXPECT_EQ(read_small_regular_file(Home() + "/s/fifo", 100, data), EINVAL);
 }
 
+TEST_F(FileSystemTest, PrivateFoldersAreTheUsersAloneAndNeverLinks) {
+  const std::string folder = Home() + "/private";
+  ASSERT_EQ(make_private_folder(folder), 0);
+  struct stat status {};
+  ASSERT_EQ(::lstat(folder.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0700u);
+  // One made wider is narrowed again.
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  ASSERT_EQ(make_private_folder(folder), 0);
+  ASSERT_EQ(::lstat(folder.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0700u);
+  // A link to a folder, or a file, is refused as it stands.
+  std::filesystem::create_directory_symlink(folder, Home() + "/link");
+  EXPECT_EQ(make_private_folder(Home() + "/link"), ENOTDIR);
+  WriteFile("file", "x");
+  EXPECT_EQ(make_private_folder(Home() + "/file"), ENOTDIR);
+  EXPECT_EQ(make_private_folder(Home() + "/missing/below"), ENOENT);
+}
+
 TEST_F(FileSystemTest, CurrentFolderIsTheProcesssOwn) {
   std::string current;
   ASSERT_EQ(current_folder(current), 0);
