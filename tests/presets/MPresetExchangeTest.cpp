@@ -127,8 +127,8 @@ struct ProgressLog {
   MObject* parent = nullptr;
   int32_t range = 0;
   int32_t advanced = 0;
-  int32_t cancelAfter = -1;  // Cancel is pressed once this many units were added
-  int keptAlive = 0;           // KeepAlive calls, made while the exchange waits
+  int32_t cancelAfter = -1;       // Cancel is pressed once this many units were added
+  int keptAlive = 0;              // KeepAlive calls, made while the exchange waits
   int cancelAfterKeptAlive = -1;  // Cancel is pressed at this KeepAlive call
 };
 

@@ -329,8 +329,7 @@ io_result tls_client::receive(void* buffer, std::size_t count, std::int32_t time
     // Many servers close without the alert; whether the data were whole is
     // for the caller, who may know their length, to say.
     if ((kind == SSL_ERROR_SSL || kind == SSL_ERROR_SYSCALL) && link_.end_of_file &&
-        (kind == SSL_ERROR_SYSCALL ||
-         ERR_GET_REASON(ERR_peek_last_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING)) {
+        (kind == SSL_ERROR_SYSCALL || ERR_GET_REASON(ERR_peek_last_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING)) {
       result.count = 0;
       result.error = ECONNABORTED;
       return result;

@@ -103,8 +103,8 @@ void SubmitNote(const MString& url, const MString& subject, const MString& submi
   throw MException(message, MException::CodeGeneral);
 }
 
-void SubmitNoteFromWindow(MNoteTexts& window, const MString& url, const MString& subject,
-                          const MString& submissionCode, const std::function<bool()>& keepWaiting) {
+void SubmitNoteFromWindow(MNoteTexts& window, const MString& url, const MString& subject, const MString& submissionCode,
+                          const std::function<bool()>& keepWaiting) {
   const MString note = window.GetNoteText();
   const MString email = window.GetEmailText();
   if (note.IsEmpty()) {

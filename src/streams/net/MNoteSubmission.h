@@ -52,8 +52,8 @@ void SubmitNote(const MString& url, const MString& subject, const MString& submi
 
 // The window's note and e-mail; throws code 0 "You did not specify any
 // note." and sends nothing when the note is empty.
-void SubmitNoteFromWindow(MNoteTexts& window, const MString& url, const MString& subject,
-                          const MString& submissionCode, const std::function<bool()>& keepWaiting = {});
+void SubmitNoteFromWindow(MNoteTexts& window, const MString& url, const MString& subject, const MString& submissionCode,
+                          const std::function<bool()>& keepWaiting = {});
 
 // "TESTING PRESET\n" and the window's filled fields as the text, the whole
 // preset stream as hexadecimal attachment.

@@ -144,10 +144,8 @@ TEST_F(MNoteSubmissionTest, ATricklingServerEndsAtCancelOrTheDeadline) {
   Clock::time_point start = Clock::now();
   int checks = 0;
   ExpectFailure(
-      [&] {
-        SubmitNoteFromWindow(window, Url(server), MString("s"), MString("1"), [&] { return ++checks < 10; });
-      },
-      0, "Processing has been cancelled.");
+      [&] { SubmitNoteFromWindow(window, Url(server), MString("s"), MString("1"), [&] { return ++checks < 10; }); }, 0,
+      "Processing has been cancelled.");
   EXPECT_EQ(checks, 10);
   EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 1.5);
   start = Clock::now();
