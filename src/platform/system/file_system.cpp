@@ -149,6 +149,13 @@ int replace_file_contents(const std::string& path, const void* data, std::size_t
   // The new file keeps the mode (a file the user made private stays so)
   // and, where the process may give it, the owner of the one it replaces;
   // until then it is the process's alone.
+  // A folder that is another user's link (root's aside) is theirs to
+  // point anywhere: nothing is written through it.
+  const std::size_t slash = path.rfind('/');
+  struct stat folder {};
+  if (slash != std::string::npos && slash > 0 && ::lstat(path.substr(0, slash).c_str(), &folder) == 0 &&
+      S_ISLNK(folder.st_mode) && folder.st_uid != ::geteuid() && folder.st_uid != 0)
+    return errno = EPERM;
   struct stat existing {};
   const bool replaces = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
   std::string temporary;

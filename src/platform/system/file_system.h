@@ -86,7 +86,8 @@ int rename_no_replace(const std::string& from, const std::string& to);
 // deliberate replace. Readers see the old file or the new one, never a part;
 // on failure the temporary is removed and `path` is as it was. The new file
 // has the mode of the one it replaces and, where the process may give it,
-// its owner and group.
+// its owner and group. EPERM, and nothing written, when the folder is a
+// symbolic link of another user (not root).
 int replace_file_contents(const std::string& path, const void* data, std::size_t size);
 
 // unlink(2); EISDIR for a folder.

@@ -210,6 +210,20 @@ TEST_F(FileSystemTest, ReplacingContentsKeepsTheFilesMode) {
   }
 }
 
+// Another user's link as the folder could lead the write anywhere: it is
+// refused; the user's own link is followed.
+TEST_F(FileSystemTest, ReplacingContentsWritesNothingThroughAnotherUsersFolderLink) {
+  const std::string real = Home() + "/real";
+  ASSERT_EQ(make_folder(real), 0);
+  std::filesystem::create_directory_symlink(real, Home() + "/own");
+  ASSERT_EQ(replace_file_contents(Home() + "/own/a.xml", "a", 1), 0);
+  EXPECT_EQ(ReadFile(real + "/a.xml"), "a");
+  std::filesystem::create_directory_symlink(real, Home() + "/theirs");
+  if (::lchown((Home() + "/theirs").c_str(), 4321, 4321) != 0) GTEST_SKIP() << "only root can give a link away";
+  EXPECT_EQ(replace_file_contents(Home() + "/theirs/b.xml", "b", 1), EPERM);
+  EXPECT_EQ(ListAll(real).size(), 1u);
+}
+
 // Only the room for what the file holds is taken, however high the limit.
 TEST_F(FileSystemTest, SmallFilesAreReadWithinTheirLimit) {
   const std::string file = WriteFile("s/small.txt", "12345");
