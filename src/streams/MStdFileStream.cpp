@@ -25,9 +25,9 @@ namespace {
 FILE* OpenRegularFile(const std::string& path, uint32_t flags, const char* mode, bool& notRegular) {
   int access = O_RDONLY;
   // A new file is made where the old one was removed, never through a
-  // link put there meanwhile.
+  // link put there meanwhile (it is truncated only once found regular).
   if (flags & MStdFileStream::kReadWrite)
-    access = (flags & MStdFileStream::kCreate) ? O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW : O_RDWR;
+    access = (flags & MStdFileStream::kCreate) ? O_RDWR | O_CREAT | O_NOFOLLOW : O_RDWR;
   const int descriptor = ::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (descriptor < 0) return nullptr;
   struct stat status {};
