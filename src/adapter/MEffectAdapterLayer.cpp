@@ -17,6 +17,7 @@
 #include "streams/MMemoryStream.h"
 #include "streams/module/MFile.h"
 #include "streams/module/MPath.h"
+#include "streams/xml/MXMLBoundedLoad.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
@@ -708,7 +709,8 @@ void MEffectAdapterLayer::ReadActivePresetsFrom(const MString& path, bool loadFi
     appliedActivePresetsEdit = false;
   }
   MXMLItem document{MString()};
-  document.LoadFromFile(path);
+  // A list of names and values: a few kilobytes in use.
+  LoadFileWithin(document, path, int64_t{4} << 20);
   const MString prefix = document.GetAttributeOrDefault("NamePrefix", MString());
   activePresetNamePrefix = prefix;
   for (int32_t i = 0; i < document.GetSubItemCount(); ++i) {

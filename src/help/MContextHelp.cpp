@@ -14,7 +14,10 @@
 #include "graphics/MTextLayout.h"
 #include "help/MControlDocumentation.h"
 #include "help/MDocumentationPage.h"
+#include "platform/system/file_system.h"
+#include "platform/system/special_folders.h"
 #include "richtext/MSTML.h"
+#include "streams/MEncoding.h"
 #include "streams/module/MFile.h"
 #include "streams/module/MModule.h"
 #include "streams/module/MModuleInstance.h"
@@ -149,11 +152,19 @@ MString DocumentationFolderName(const MString& id) {
   return bare.IsEmpty() ? MString("window") : SafePictureName(rest);
 }
 
-MString DocumentationPagePath(MControl& control) {
+MString DocumentationsFolder() {
   MModule* module = Module();
   if (module == nullptr) throw MException(MString("No module is loaded to hold the documentation."));
+  std::string cache;
+  if (vellisant::platform::special_folder_path(vellisant::platform::special_folder::cache_home, cache) != 0)
+    throw MException(TranslateText(MString("No folder of your own has been found to hold the documentation.")));
+  const MString maker = GetFileNameOfPath(GetFolderOfPath(module->GetOwnDataPath()));
+  return JoinPath(JoinPath(FromUTF8String(cache), maker), MString("Documentations"));
+}
+
+MString DocumentationPagePath(MControl& control) {
   const MString name = DocumentationFolderName(control.GetID());
-  const MString folder = JoinPath(ResolveRelativePath(module->GetOwnDataPath(), MString("Documentations")), name);
+  const MString folder = JoinPath(DocumentationsFolder(), name);
   MString file(name);
   file.Append("_documentation.htm");
   return JoinPath(folder, file);
@@ -163,6 +174,14 @@ void OpenDocumentationInBrowser(MControl& control) {
   MControlDialogs* dialogs = GetControlDialogs();
   try {
     const MString path = DocumentationPagePath(control);
+    // Pages and pictures go only below a folder no other user can reach
+    // into: a link planted there would lead the writes elsewhere.
+    const MString root = DocumentationsFolder();
+    MFile::CreatePath(GetFolderOfPath(root));
+    if (vellisant::platform::make_private_folder(ToUTF8String(root)) != 0)
+      throw MException(MStringFormatter::Create(TranslateText(MString("The folder \"{0}\" is not yours alone.")))
+                           .AddArgument(root)
+                           .GetResult());
     MFile::CreatePath(GetFolderOfPath(path));
     GenerateDocumentation(control, path);
     WriteDocumentationStyleSheet(GetFolderOfPath(path));

@@ -27,12 +27,16 @@ MString ResolveRelativePath(const MString& path, const MString& relative);
 // The folder name of a control's written documentation: the id without the
 // maker word, made safe for a single name ("window" when nothing is left).
 MString DocumentationFolderName(const MString& id);
-// The page of the control in "Documentations" beside the module's own data
-// folder: <name>/<name>_documentation.htm.
+// The user's own folder of written pages: "Documentations" in the maker's
+// folder of the user's cache folder ($XDG_CACHE_HOME, else ~/.cache).
+MString DocumentationsFolder();
+// The page of the control in it: <name>/<name>_documentation.htm.
 MString DocumentationPagePath(MControl& control);
 
 // Writes the control's documentation page and hands it to the desktop's
-// opener; failures are shown in an error window owned by the control.
+// opener; failures are shown in an error window owned by the control. The
+// Documentations folder is made 0700, and refused when it is a link or not
+// the user's own.
 void OpenDocumentationInBrowser(MControl& control);
 
 class MContentRef;

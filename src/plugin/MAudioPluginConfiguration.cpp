@@ -15,6 +15,7 @@
 #include "streams/module/MFile.h"
 #include "streams/module/MModuleInstance.h"
 #include "streams/module/MPath.h"
+#include "streams/xml/MXMLBoundedLoad.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
@@ -67,7 +68,7 @@ MString MAudioPlugin::GetGlobalConfigurationPath() {
 
 void MAudioPlugin::LoadConfiguration(const MString& path, MXMLItem& document) {
   try {
-    document.LoadFromFile(path);
+    LoadFileWithin(document, path, MPresetStore::kMaxFileBytes);
   } catch (const MException&) {
     MPresetStore::Reset(document, kRootName);
   }

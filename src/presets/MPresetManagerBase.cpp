@@ -51,6 +51,15 @@ bool WasExchanged(const MXMLItem& preset) {
   return HasPresetAttribute(plain, "ExchangeIndex");
 }
 
+// The exchange's network waits keep the progress window alive, and its
+// Cancel ends them at once.
+void WatchedByProgress(MHTTPStream& http, MPresetProgress& progress) {
+  http.SetWaitCheck([&progress] {
+    progress.KeepAlive();
+    return !progress.IsCancelled();
+  });
+}
+
 struct ExchangeServer {
   MString host;
   MString path;
@@ -67,6 +76,7 @@ void ReceivePresets(const ExchangeServer& server, const MString& id, MPresetProg
     form.Add(MAttribute("id", id));
     form.Add(MAttribute("cmd", "receive"));
     MHTTPStream http;
+    WatchedByProgress(http, progress);
     http.BeginRequest(server.host, server.path, &form, server.port, server.secure);
     progress.AddProgress(1);
     progress.SetText(TranslateText("Performing online preset exchange"));
@@ -82,14 +92,16 @@ void ReceivePresets(const ExchangeServer& server, const MString& id, MPresetProg
 }
 
 // Posts the payload; any failure, or a first reply line other than "OK"
-// (no case, blanks around it ignored), is the server's refusal.
-void SendPresets(const ExchangeServer& server, const MString& id, const MString& payload) {
+// (no case, blanks around it ignored), is the server's refusal, but for
+// the progress window's Cancel, which ends it at once.
+void SendPresets(const ExchangeServer& server, const MString& id, const MString& payload, MPresetProgress& progress) {
   try {
     MHTTPStream::VariableList form;
     form.Add(MAttribute("id", id));
     form.Add(MAttribute("cmd", "send"));
     form.Add(MAttribute("data", payload));
     MHTTPStream http;
+    WatchedByProgress(http, progress);
     http.BeginRequest(server.host, server.path, &form, server.port, server.secure);
     if (!http.SendRequest(1)) ThrowServerUnreachable();
     MString line;
@@ -97,6 +109,8 @@ void SendPresets(const ExchangeServer& server, const MString& id, const MString&
     TrimBlanks(line);
     if (MString::CompareRange(line, 0, MString("OK"), 0, MString::kWholeLength) != 0) ThrowServerUnreachable();
   } catch (const MException&) {
+    // A Cancel that ended the send is the user's, as after it.
+    progress.AddProgress(0);
     ThrowServerUnreachable();
   }
 }
@@ -226,7 +240,7 @@ int32_t MPresetManagerBase::ExchangePresetsOnline(MPresetManagerBase& manager, c
     SetExchangeIndex(local, false, "0");
     MMemoryStream payload;
     copy.SaveCompressed(payload, "utf-8");
-    SendPresets(server, manager.GetId(), MStream::ReadHexText(payload, true));
+    SendPresets(server, manager.GetId(), MStream::ReadHexText(payload, true), *progress);
   }
 
   progress->AddProgress(1);

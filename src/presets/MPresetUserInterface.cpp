@@ -37,6 +37,8 @@ bool MPresetProgress::IsCancelled() { return false; }
 
 void MPresetProgress::Advance(int32_t) {}
 
+void MPresetProgress::KeepAlive() {}
+
 void MPresetProgress::AddProgress(int32_t delta) {
   if (IsCancelled()) throw MException(TranslateText("Processing has been cancelled."));
   Advance(delta);

@@ -39,6 +39,9 @@ class MPresetProgress {
   virtual bool IsCancelled();
   // Moves the bar on by delta units.
   virtual void Advance(int32_t delta);
+  // Keeps the window alive (its messages pumped, Cancel answered) while the
+  // work waits; called often, it pumps at most every 100 ms. Never throws.
+  virtual void KeepAlive();
 
   // Throws "Processing has been cancelled." when Cancel was pressed, else
   // advances.

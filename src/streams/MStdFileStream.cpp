@@ -6,7 +6,10 @@
 #include "streams/module/MFile.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform = vellisant::platform;
 
@@ -14,6 +17,34 @@ namespace {
 
 [[noreturn]] void ThrowWithName(const char* pattern, const MString& name, int32_t code) {
   ThrowStreamError(MStringFormatter::Create(pattern).AddArgument(name).GetResult(), code);
+}
+
+// A FIFO would block the open until a writer comes, a device (a link to
+// /dev/zero) never ends: the open does not wait, and only a regular file
+// is kept, then read and written as usual (blocking).
+FILE* OpenRegularFile(const std::string& path, uint32_t flags, const char* mode, bool& notRegular) {
+  int access = O_RDONLY;
+  // A new file is made where the old one was removed, never through a
+  // link put there meanwhile (it is truncated only once found regular).
+  if (flags & MStdFileStream::kReadWrite)
+    access = (flags & MStdFileStream::kCreate) ? O_RDWR | O_CREAT | O_NOFOLLOW : O_RDWR;
+  const int descriptor = ::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  if (descriptor < 0) return nullptr;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    notRegular = true;
+    ::close(descriptor);
+    return nullptr;
+  }
+  const bool truncate = (flags & MStdFileStream::kReadWrite) && (flags & MStdFileStream::kCreate);
+  if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0 ||
+      (truncate && ::ftruncate(descriptor, 0) != 0)) {
+    ::close(descriptor);
+    return nullptr;
+  }
+  FILE* file = ::fdopen(descriptor, mode);
+  if (file == nullptr) ::close(descriptor);
+  return file;
 }
 
 }  // namespace
@@ -48,6 +79,7 @@ void MStdFileStream::Open(const MString& name, uint32_t flags) {
     mode = "rbe";
   }
   FILE* file = nullptr;
+  bool notRegular = false;
   if (fileName_.GetLength() > 0 && mode != nullptr) {
     if ((flags & kCreateNew) == kCreateNew) {
       try {
@@ -56,7 +88,10 @@ void MStdFileStream::Open(const MString& name, uint32_t flags) {
         // A file that is not there, or cannot go, shows in the open below.
       }
     }
-    file = std::fopen(ToUTF8String(fileName_).c_str(), mode);
+    file = OpenRegularFile(ToUTF8String(fileName_), flags, mode, notRegular);
+  }
+  if (notRegular) {
+    ThrowWithName("File \"{0}\" is not a regular file.", fileName_, MException::CodeFileOpen);
   }
   if (file == nullptr) {
     if (flags & kCreate) {

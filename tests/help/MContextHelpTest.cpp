@@ -1,7 +1,10 @@
 #include "HelpFixture.h"
 #include "help/MContextHelp.h"
+#include "streams/module/MPath.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace vellisant::test {
 namespace {
@@ -109,8 +112,9 @@ TEST_F(ContextHelpTest, DocumentationLandsInsideDocumentations) {
       {"Quorvane Flanger", "Flanger"}, {"../x", "_..x"}, {"..", "_.."}, {"/", "window"}, {"a b", "a_b"}};
   for (const auto& [id, name] : cases) EXPECT_EQ(ToUTF8String(DocumentationFolderName(MString(id))), name) << id;
   HelpProbe control(nullptr, "Quorvane Flanger", MControlType::Window, 10, 10);
-  const std::string expected = ToUTF8String(ResolveRelativePath(module->GetOwnDataPath(), MString("Documentations"))) +
-                               "/Flanger/Flanger_documentation.htm";
+  // In the user's cache folder, under the maker's folder name.
+  const std::string maker = ToUTF8String(GetFileNameOfPath(GetFolderOfPath(module->GetOwnDataPath())));
+  const std::string expected = Home() + "/.cache/" + maker + "/Documentations/Flanger/Flanger_documentation.htm";
   EXPECT_EQ(ToUTF8String(DocumentationPagePath(control)), expected);
   EXPECT_EQ(ToUTF8String(ResolveRelativePath(MString("/a/b/c"), MString("d"))), "/a/b/d");
 }
@@ -133,6 +137,25 @@ TEST_F(ContextHelpTest, ViewInWebBrowserWritesThePageWithItsStylesAndSaysWhereIt
   EXPECT_EQ(dialogs.errors,
             (std::vector<std::string>{"No web browser could be started. The page has been written to \"" + page +
                                       "\", where you can open it in a browser by hand."}));
+  // The folder is the user's alone.
+  struct stat status {};
+  ASSERT_EQ(::lstat(ToUTF8String(DocumentationsFolder()).c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0700u);
+}
+
+// A Documentations folder that is a link (another user's "images" link in a
+// tree they can write to led the pictures into the user's own folders) is
+// refused, and nothing is written where it leads.
+TEST_F(ContextHelpTest, ViewInWebBrowserWritesNothingThroughALinkedFolder) {
+  const std::string root = ToUTF8String(DocumentationsFolder());
+  const std::string elsewhere = Home() + "/Pictures";
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::create_directories(std::filesystem::path(root).parent_path());
+  std::filesystem::create_directory_symlink(elsewhere, root);
+  HelpProbe window(nullptr, "Quorvane Flanger", MControlType::Window, 40, 30, "Window text");
+  OpenDocumentationInBrowser(window);
+  EXPECT_EQ(dialogs.errors, (std::vector<std::string>{"The folder \"" + root + "\" is not yours alone."}));
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
 
 }  // namespace

@@ -116,8 +116,7 @@ TEST_F(HelpWindowTest, ViewInWebBrowserWritesThePageAndHandsItsPathToTheOpener) 
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ::setenv("PATH", savedPath.c_str(), 1);
 
-  const std::string page = ToUTF8String(ResolveRelativePath(module->GetOwnDataPath(), MString("Documentations"))) +
-                           "/Flanger/Flanger_documentation.htm";
+  const std::string page = ToUTF8String(DocumentationsFolder()) + "/Flanger/Flanger_documentation.htm";
   EXPECT_EQ(ReadFile(opened), "1\n" + page + "\n");
   EXPECT_NE(ReadFile(page).find("<title>"), std::string::npos);
 }
@@ -134,8 +133,7 @@ class RecordingErrors : public MControlDialogs {
 
 TEST_F(HelpWindowTest, APageThatCannotBeWrittenShowsItsErrorAndOpensNothing) {
   // A file where the documentation folder belongs: nothing can be created.
-  const std::string documentations =
-      ToUTF8String(ResolveRelativePath(module->GetOwnDataPath(), MString("Documentations")));
+  const std::string documentations = ToUTF8String(DocumentationsFolder());
   std::filesystem::create_directories(std::filesystem::path(documentations).parent_path());
   std::ofstream(documentations) << "in the way";
   RecordingErrors errors;

@@ -6,6 +6,7 @@
 #include "streams/net/FakeWebServer.h"
 #include "streams/net/MWebSettings.h"
 
+#include <chrono>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
@@ -126,7 +127,9 @@ struct ProgressLog {
   MObject* parent = nullptr;
   int32_t range = 0;
   int32_t advanced = 0;
-  int32_t cancelAfter = -1;  // Cancel is pressed once this many units were added
+  int32_t cancelAfter = -1;       // Cancel is pressed once this many units were added
+  int keptAlive = 0;              // KeepAlive calls, made while the exchange waits
+  int cancelAfterKeptAlive = -1;  // Cancel is pressed at this KeepAlive call
 };
 
 class RecordingProgress : public MPresetProgress {
@@ -134,8 +137,12 @@ class RecordingProgress : public MPresetProgress {
   explicit RecordingProgress(ProgressLog& log) : log_(log) {}
   ~RecordingProgress() override { log_.open = false; }
   void SetText(const MString& text) override { log_.texts.push_back(U8(text)); }
-  bool IsCancelled() override { return log_.cancelAfter >= 0 && log_.advanced >= log_.cancelAfter; }
+  bool IsCancelled() override {
+    return (log_.cancelAfter >= 0 && log_.advanced >= log_.cancelAfter) ||
+           (log_.cancelAfterKeptAlive >= 0 && log_.keptAlive >= log_.cancelAfterKeptAlive);
+  }
   void Advance(int32_t delta) override { log_.advanced += delta; }
+  void KeepAlive() override { ++log_.keptAlive; }
 
  private:
   ProgressLog& log_;
@@ -442,6 +449,35 @@ TEST_F(PresetExchangeTest, CancelInTheProgressWindow) {
       EXPECT_EQ(added, 1);
       EXPECT_EQ(FileTree(), stored);
     }
+  }
+}
+
+// A server that answers one byte a second: the progress window is kept
+// alive all along, Cancel ends the exchange at once, and without it the
+// exchange's deadline does; both as an unreachable server.
+TEST_F(PresetExchangeTest, ATricklingServerLeavesTheWindowAliveAndEndsAtCancelOrTheDeadline) {
+  net_test::Exchange slow = Reply(Offer("<preset name=\"R5\" ExchangeIndex=\"5\"/>"));
+  slow.byteIntervalMs = 1000;
+  net_test::FakeWebServer server({slow, slow});
+  ChangeSettings([](MWebSettings& settings) { settings.exchangeTimeoutMs = 2500; });
+  using Clock = std::chrono::steady_clock;
+  for (int cancelAt : {20, -1}) {
+    SCOPED_TRACE(cancelAt);
+    WritePresets("<preset name=\"Mine\"/>");
+    ui.log = ProgressLog();
+    ui.log.cancelAfterKeptAlive = cancelAt;
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(ExchangeFailure(Address(server.Port())), kUnreachable);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (cancelAt > 0) {
+      EXPECT_EQ(ui.log.keptAlive, cancelAt);
+      EXPECT_LT(seconds, 2.0);
+    } else {
+      EXPECT_GE(ui.log.keptAlive, 20);  // some every 100 ms at least
+      EXPECT_GT(seconds, 2.0);
+      EXPECT_LT(seconds, 4.0);
+    }
+    EXPECT_FALSE(ui.log.open);
   }
 }
 

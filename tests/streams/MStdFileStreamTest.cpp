@@ -1,6 +1,7 @@
 #include "streams/MEncoding.h"
 #include "streams/MStdFileStream.h"
 #include "streams/StreamTestSupport.h"
+#include "support/HostileFiles.h"
 #include "support/TempHome.h"
 
 #include <cstdio>
@@ -31,6 +32,23 @@ TEST_F(MStdFileStreamTest, MissingFileFailsAndKeepsTheName) {
                     "\" could not be created. Make sure there is no write-protected file already existing.");
   ExpectFailure([&] { MStdFileStream unnamed(MString(), MStdFileStream::kRead); }, 257,
                 "File \"\" could not be open. Make sure it exists.");
+}
+
+// A FIFO's open would wait for a writer, a device never ends: neither is
+// opened for reading or writing, and the message names the file.
+TEST_F(MStdFileStreamTest, OnlyRegularFilesOpenAndTheOpenNeverWaits) {
+  using vellisant::test::HostileFile;
+  for (HostileFile kind : {HostileFile::kFifo, HostileFile::kZeroDevice}) {
+    SCOPED_TRACE(vellisant::test::NameOf(kind));
+    const std::string path = Name("odd.xml");
+    vellisant::test::MakeHostileFile(path, kind);
+    for (uint32_t flags : {MStdFileStream::kRead, MStdFileStream::kReadWrite}) {
+      vellisant::test::ExpectEndsWithin(path, [&] {
+        ExpectFailure([&] { MStdFileStream stream(FromUTF8String(path), flags); }, 257,
+                      "File \"" + path + "\" is not a regular file.");
+      });
+    }
+  }
 }
 
 TEST_F(MStdFileStreamTest, CreateReplacesAReadOnlyFile) {

@@ -48,10 +48,19 @@ bool WriteAll(int descriptor, const uint8_t* data, std::size_t size) {
 MHostJackStateFile::Read MHostJackStateFile::Load(const std::string& path, std::vector<uint8_t>& document,
                                                   std::string& why) {
   document.clear();
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO would block the open (and the signals' handling with it) until
+  // a writer came, a device would never end: only a regular file is read.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (descriptor < 0) {
     if (errno == ENOENT) return Read::kMissing;
     why = Reason(path, std::strerror(errno));
+    return Read::kUnreadable;
+  }
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+      ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(descriptor);
+    why = Reason(path, "is not a regular file");
     return Read::kUnreadable;
   }
   // Never more than the largest state the plug-in takes, and its header.

@@ -2,6 +2,7 @@
 
 #include "foundation/MException.h"
 #include "presets/MPresetStore.h"
+#include "streams/xml/MXMLBoundedLoad.h"
 
 MString StyleConfigurationPath(const MModule& module) {
   return module.GetOwnDataPath() + MString("/") + MString(kStyleConfigurationFile);
@@ -21,7 +22,7 @@ bool LoadStyleConfiguration(const MString& path, MXMLItem& configuration) {
     if (path.IsEmpty()) return false;
     MXMLItem document{MString(kStyleConfigurationRoot)};
     try {
-      document.LoadFromFile(path);
+      LoadFileWithin(document, path, kMaxStyleConfigurationBytes);
     } catch (const MException&) {
       return false;
     }

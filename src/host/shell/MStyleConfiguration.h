@@ -11,8 +11,12 @@
 #include "streams/module/MModule.h"
 #include "streams/xml/MXMLItem.h"
 
+#include <cstdint>
+
 inline constexpr const char* kStyleConfigurationRoot = "StyleConfiguration";
 inline constexpr const char* kStyleConfigurationFile = "Style.cfg";
+// A handful of attributes: far more than any the style writes.
+inline constexpr int64_t kMaxStyleConfigurationBytes = int64_t{1} << 20;
 
 // The file in the module's own data folder (created when missing).
 MString StyleConfigurationPath(const MModule& module);
@@ -22,8 +26,10 @@ MString StyleConfigurationPath(const MModule& module);
 void SetDefaultStyleConfiguration(MXMLItem& configuration);
 
 // Reads the file into `configuration`; false, with the default
-// configuration in it, when the file is missing, cannot be read, does not
-// parse or has another root. Never throws.
+// configuration in it, when the file is missing, cannot be read, is no
+// regular file (a FIFO, a device), is longer than
+// kMaxStyleConfigurationBytes, does not parse or has another root. Never
+// throws.
 bool LoadStyleConfiguration(const MString& path, MXMLItem& configuration);
 
 // Writes the configuration as the file (UTF-8, the declaration line first)

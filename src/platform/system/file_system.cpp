@@ -1,5 +1,6 @@
 #include "platform/system/file_system.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -113,6 +114,26 @@ void folder_listing::close() noexcept {
 
 int make_folder(const std::string& path) { return error_of(::mkdir(path.c_str(), 0777)); }
 
+int make_private_folder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  // Opened as itself: a link put in its place is never followed.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return errno == ELOOP ? (errno = ENOTDIR) : errno;
+  struct stat status {};
+  int error = 0;
+  if (::fstat(descriptor, &status) != 0) {
+    error = errno;
+  } else if (!S_ISDIR(status.st_mode)) {
+    error = ENOTDIR;
+  } else if (status.st_uid != ::geteuid()) {
+    error = EPERM;
+  } else if ((status.st_mode & 07777) != 0700 && ::fchmod(descriptor, 0700) != 0) {
+    error = errno;
+  }
+  ::close(descriptor);
+  return errno = error;
+}
+
 int rename_no_replace(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno == EINVAL || errno == ENOSYS) {
@@ -125,12 +146,30 @@ int rename_no_replace(const std::string& from, const std::string& to) {
 
 int replace_file_contents(const std::string& path, const void* data, std::size_t size) {
   static std::atomic<unsigned> counter{0};
+  // The new file keeps the mode (a file the user made private stays so)
+  // and, where the process may give it, the owner of the one it replaces;
+  // until then it is the process's alone.
+  // A folder that is another user's link (root's aside) is theirs to
+  // point anywhere: nothing is written through it.
+  const std::size_t slash = path.rfind('/');
+  struct stat folder {};
+  if (slash != std::string::npos && slash > 0 && ::lstat(path.substr(0, slash).c_str(), &folder) == 0 &&
+      S_ISLNK(folder.st_mode) && folder.st_uid != ::geteuid() && folder.st_uid != 0)
+    return errno = EPERM;
+  struct stat existing {};
+  const bool replaces = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
   std::string temporary;
   int descriptor = -1;
   for (int attempt = 0; descriptor < 0; ++attempt) {
     temporary = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-    descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : 0666);
     if (descriptor < 0 && (errno != EEXIST || attempt >= 100)) return errno;
+  }
+  if (replaces) {
+    if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
+      (void)!::fchown(descriptor, existing.st_uid, existing.st_gid);  // only root or a member gives it away
+    }
+    (void)::fchmod(descriptor, existing.st_mode & 07777);
   }
   const auto* bytes = static_cast<const unsigned char*>(data);
   int error = 0;
@@ -207,9 +246,16 @@ int read_small_regular_file(const std::string& path, std::uint64_t limit, std::v
     error = EFBIG;
   }
   if (error == 0) {
-    data.resize(static_cast<std::size_t>(limit) + 1);
+    // Room for the size it has now (one byte more shows growth), grown
+    // only while the file gives more, never past the limit.
+    const std::size_t most = static_cast<std::size_t>(limit) + 1;
+    data.resize(std::min<std::size_t>(static_cast<std::size_t>(status.st_size) + 1, most));
     std::size_t filled = 0;
-    while (filled < data.size()) {
+    for (;;) {
+      if (filled == data.size()) {
+        if (data.size() >= most) break;
+        data.resize(std::min(most, data.size() * 2));
+      }
       const ssize_t got = ::read(fd, data.data() + filled, data.size() - filled);
       if (got < 0) {
         if (errno == EINTR) continue;

@@ -69,6 +69,11 @@ class folder_listing {
 
 // mkdir(2) with mode 0777 less the umask. EEXIST when anything is there.
 int make_folder(const std::string& path);
+// The folder at path, made (mode 0700) when missing, as a folder no other
+// user can reach into: itself, not a symbolic link, owned by this process's
+// user, and left with mode 0700. ENOTDIR for a link or anything else there,
+// EPERM for another user's folder; the folders above it must exist.
+int make_private_folder(const std::string& path);
 
 // Renames or moves a file or folder within one file system. Never replaces
 // an existing target: EEXIST then, also for an empty folder, where plain
@@ -79,7 +84,10 @@ int rename_no_replace(const std::string& from, const std::string& to);
 // a new temporary file beside it (a name no other writer picks), flushed to
 // the disk, then renamed over `path` with plain rename(2), the one
 // deliberate replace. Readers see the old file or the new one, never a part;
-// on failure the temporary is removed and `path` is as it was.
+// on failure the temporary is removed and `path` is as it was. The new file
+// has the mode of the one it replaces and, where the process may give it,
+// its owner and group. EPERM, and nothing written, when the folder is a
+// symbolic link of another user (not root).
 int replace_file_contents(const std::string& path, const void* data, std::size_t size);
 
 // unlink(2); EISDIR for a folder.

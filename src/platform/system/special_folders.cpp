@@ -69,6 +69,9 @@ int special_folder_path(special_folder folder, std::string& path) {
     case special_folder::data_home:
       error = xdg_folder("XDG_DATA_HOME", ".local/share", path);
       break;
+    case special_folder::cache_home:
+      error = xdg_folder("XDG_CACHE_HOME", ".cache", path);
+      break;
     case special_folder::documents:
       error = xdg_folder("XDG_DOCUMENTS_DIR", "Documents", path);
       break;

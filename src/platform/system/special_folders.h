@@ -13,6 +13,7 @@ enum class special_folder {
   home,          // $HOME, else the password database's home
   config_home,   // application data: $XDG_CONFIG_HOME, else ~/.config
   data_home,     // user data: $XDG_DATA_HOME, else ~/.local/share
+  cache_home,    // files made again at will: $XDG_CACHE_HOME, else ~/.cache
   documents,     // $XDG_DOCUMENTS_DIR, else ~/Documents
   desktop,       // $XDG_DESKTOP_DIR, else ~/Desktop
   temp,          // $TMPDIR, else /tmp

@@ -21,10 +21,16 @@ struct io_result {
   int error = 0;
 };
 
+struct wait_bounds;
+
 // Looks a host name up for IPv4 (getaddrinfo). 0, with the first address
 // (network byte order) and the canonical name (the name itself when the
-// resolver gives none), or the resolver's EAI_ code.
-int resolve_ipv4(const std::string& name, std::uint32_t& address, std::string& canonical_name);
+// resolver gives none), or the resolver's EAI_ code. With bounds the lookup
+// runs in the C library's own threads while this one waits as a socket
+// would; when the bounds stop it, EAI_SYSTEM with errno ETIME or the
+// check's answer.
+int resolve_ipv4(const std::string& name, std::uint32_t& address, std::string& canonical_name,
+                 const wait_bounds* bounds = nullptr);
 // The resolver's text of an EAI_ code.
 const char* resolver_error_description(int code);
 
@@ -36,9 +42,28 @@ bool parse_ipv4(const std::string& text, std::uint32_t& address);
 // the system gives none.
 bool local_host_name(std::string& name);
 
+// What bounds the waits of one whole exchange beyond each wait's own
+// time-out: its end (monotonic_ms; negative: none), after which a wait
+// ends with ETIME, and a check run at least every kWaitSliceMs while
+// waiting (the caller's window pumps there); a nonzero answer, an errno
+// (ECANCELED), ends the wait with it.
+struct wait_bounds {
+  std::int64_t deadline_ms = -1;
+  int (*check)(void* context) = nullptr;
+  void* context = nullptr;
+  // When the check last ran: a reply that trickles in never waits long,
+  // and is checked all the same.
+  mutable std::int64_t checked_ms = 0;
+};
+inline constexpr std::int32_t kWaitSliceMs = 50;
+
+// Milliseconds of the monotonic clock.
+std::int64_t monotonic_ms();
+
 // Waits up to timeout_ms until the descriptor can be written (`write`) or
-// read. 0 when it can, ETIMEDOUT, or the errno of the failure.
-int wait_for_descriptor(int descriptor, bool write, std::int32_t timeout_ms);
+// read. 0 when it can, ETIMEDOUT, ETIME or the check's answer (bounds may
+// be null), or the errno of the failure.
+int wait_for_descriptor(int descriptor, bool write, std::int32_t timeout_ms, const wait_bounds* bounds = nullptr);
 
 class tcp_socket {
  public:
@@ -51,6 +76,8 @@ class tcp_socket {
   int open();
   void close() noexcept;
   bool is_open() const noexcept { return descriptor_ >= 0; }
+  // Bounds every later wait (null: none); kept by the caller.
+  void set_bounds(const wait_bounds* bounds) noexcept { bounds_ = bounds; }
   int descriptor() const noexcept { return descriptor_; }
 
   // Connects to address (network byte order) and port (host byte order).
@@ -69,6 +96,7 @@ class tcp_socket {
 
  private:
   int descriptor_ = -1;
+  const wait_bounds* bounds_ = nullptr;
 };
 
 }  // namespace vellisant::platform

@@ -152,12 +152,12 @@ int to_int(std::size_t count) { return count > INT_MAX ? INT_MAX : static_cast<i
 
 // What a failed SSL_ call is waiting for: 0 a retry may follow the wait,
 // otherwise the errno the call ends with.
-int wait_after(SSL* ssl, int returned, int descriptor, std::int32_t timeout_ms) {
+int wait_after(SSL* ssl, int returned, int descriptor, std::int32_t timeout_ms, const wait_bounds* bounds) {
   switch (SSL_get_error(ssl, returned)) {
     case SSL_ERROR_WANT_READ:
-      return wait_for_descriptor(descriptor, false, timeout_ms);
+      return wait_for_descriptor(descriptor, false, timeout_ms, bounds);
     case SSL_ERROR_WANT_WRITE:
-      return wait_for_descriptor(descriptor, true, timeout_ms);
+      return wait_for_descriptor(descriptor, true, timeout_ms, bounds);
     case SSL_ERROR_SYSCALL:
       return errno != 0 ? errno : EPROTO;
     default:
@@ -168,7 +168,7 @@ int wait_after(SSL* ssl, int returned, int descriptor, std::int32_t timeout_ms) 
 // The socket BIO of OpenSSL writes with write(2), which raises SIGPIPE on a
 // closed connection; this one sends with MSG_NOSIGNAL.
 int bio_write(BIO* bio, const char* data, int count) {
-  const int descriptor = static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+  const int descriptor = static_cast<const tls_client::socket_link*>(BIO_get_data(bio))->descriptor;
   BIO_clear_retry_flags(bio);
   const ssize_t sent = ::send(descriptor, data, static_cast<std::size_t>(count), MSG_NOSIGNAL);
   if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) BIO_set_retry_write(bio);
@@ -176,14 +176,20 @@ int bio_write(BIO* bio, const char* data, int count) {
 }
 
 int bio_read(BIO* bio, char* buffer, int count) {
-  const int descriptor = static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+  auto* link = static_cast<tls_client::socket_link*>(BIO_get_data(bio));
   BIO_clear_retry_flags(bio);
-  const ssize_t received = ::recv(descriptor, buffer, static_cast<std::size_t>(count), 0);
+  const ssize_t received = ::recv(link->descriptor, buffer, static_cast<std::size_t>(count), 0);
   if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) BIO_set_retry_read(bio);
+  if (received == 0) link->end_of_file = true;
   return static_cast<int>(received);
 }
 
-long bio_control(BIO*, int command, long, void*) { return command == BIO_CTRL_FLUSH ? 1 : 0; }
+// OpenSSL asks BIO_CTRL_EOF to tell the connection's end from a failure.
+long bio_control(BIO* bio, int command, long, void*) {
+  if (command == BIO_CTRL_FLUSH) return 1;
+  if (command == BIO_CTRL_EOF) return static_cast<tls_client::socket_link*>(BIO_get_data(bio))->end_of_file ? 1 : 0;
+  return 0;
+}
 
 int bio_create(BIO* bio) {
   BIO_set_init(bio, 1);
@@ -222,9 +228,6 @@ int tls_client::start(int descriptor, const std::string& host, const std::string
   }
   SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
   SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
-  // The reply body ends with the connection, and servers often close
-  // without the closing alert: that is the end of the data, as over TCP.
-  SSL_CTX_set_options(context_, SSL_OP_IGNORE_UNEXPECTED_EOF);
   const int loaded = ca_file.empty() ? SSL_CTX_set_default_verify_paths(context_)
                                      : SSL_CTX_load_verify_locations(context_, ca_file.c_str(), nullptr);
   if (loaded != 1) {
@@ -240,7 +243,8 @@ int tls_client::start(int descriptor, const std::string& host, const std::string
     close();
     return EPROTO;
   }
-  BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(descriptor)));
+  link_ = socket_link{descriptor, false};
+  BIO_set_data(bio, &link_);
   SSL_set_bio(ssl_, bio, bio);  // the session owns the BIO
   descriptor_ = descriptor;
   std::uint32_t numeric = 0;
@@ -258,10 +262,11 @@ int tls_client::start(int descriptor, const std::string& host, const std::string
     ERR_clear_error();
     const int returned = SSL_connect(ssl_);
     if (returned == 1) break;
-    const int failure = wait_after(ssl_, returned, descriptor_, timeout_ms);
+    const int failure = wait_after(ssl_, returned, descriptor_, timeout_ms, bounds_);
     if (failure == 0) continue;
     const long verified = SSL_get_verify_result(ssl_);
-    if (failure == ETIMEDOUT) {
+    const bool stopped = failure == ETIMEDOUT || failure == ETIME || failure == ECANCELED;
+    if (stopped) {
       error_text = "the handshake timed out";
     } else if (verified != X509_V_OK) {
       error_text = X509_verify_cert_error_string(verified);
@@ -269,7 +274,7 @@ int tls_client::start(int descriptor, const std::string& host, const std::string
       error_text = last_openssl_error("the handshake failed");
     }
     close();
-    return failure == ETIMEDOUT ? ETIMEDOUT : EPROTO;
+    return stopped ? failure : EPROTO;
   }
   X509* peer = SSL_get1_peer_certificate(ssl_);
   const bool verified = peer != nullptr && SSL_get_verify_result(ssl_) == X509_V_OK;
@@ -295,7 +300,7 @@ io_result tls_client::send(const void* data, std::size_t count, std::int32_t tim
       result.count = returned;
       return result;
     }
-    const int failure = wait_after(ssl_, returned, descriptor_, timeout_ms);
+    const int failure = wait_after(ssl_, returned, descriptor_, timeout_ms, bounds_);
     if (failure != 0) {
       result.error = failure;
       return result;
@@ -316,11 +321,20 @@ io_result tls_client::receive(void* buffer, std::size_t count, std::int32_t time
       result.count = returned;
       return result;
     }
-    if (SSL_get_error(ssl_, returned) == SSL_ERROR_ZERO_RETURN) {
+    const int kind = SSL_get_error(ssl_, returned);
+    if (kind == SSL_ERROR_ZERO_RETURN) {
       result.count = 0;
       return result;
     }
-    const int failure = wait_after(ssl_, returned, descriptor_, timeout_ms);
+    // Many servers close without the alert; whether the data were whole is
+    // for the caller, who may know their length, to say.
+    if ((kind == SSL_ERROR_SSL || kind == SSL_ERROR_SYSCALL) && link_.end_of_file &&
+        (kind == SSL_ERROR_SYSCALL || ERR_GET_REASON(ERR_peek_last_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING)) {
+      result.count = 0;
+      result.error = ECONNABORTED;
+      return result;
+    }
+    const int failure = wait_after(ssl_, returned, descriptor_, timeout_ms, bounds_);
     if (failure != 0) {
       result.error = failure;
       return result;

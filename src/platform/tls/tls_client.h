@@ -29,14 +29,19 @@ class tls_client {
 
   // Runs the handshake over `descriptor` for `host` (a name or a dotted
   // address). ca_file empty: the system's store. 0 when the session stands;
-  // otherwise ETIMEDOUT or EPROTO with a description in error_text, and the
-  // session is closed.
+  // otherwise ETIMEDOUT, the bounds' ETIME or ECANCELED, or EPROTO with a
+  // description in error_text, and the session is closed.
   int start(int descriptor, const std::string& host, const std::string& ca_file, std::int32_t timeout_ms,
             std::string& error_text);
   bool is_started() const noexcept { return ssl_ != nullptr; }
+  // Bounds every later wait, the handshake's too (null: none); kept by the
+  // caller.
+  void set_bounds(const wait_bounds* bounds) noexcept { bounds_ = bounds; }
 
   // As tcp_socket's: count > 0 bytes, 0 the peer closed the session, -1 a
-  // failure (ETIMEDOUT, EPROTO or the socket's errno).
+  // failure (ETIMEDOUT, EPROTO or the socket's errno). A close without the
+  // closing alert is count 0 with error ECONNABORTED: the data may have
+  // been cut short there.
   io_result send(const void* data, std::size_t count, std::int32_t timeout_ms);
   io_result receive(void* buffer, std::size_t count, std::int32_t timeout_ms);
 
@@ -44,7 +49,16 @@ class tls_client {
   // session; the socket stays open.
   void close() noexcept;
 
+  // What the session's socket BIO reads from: the descriptor, and whether
+  // the connection has ended (the BIO's end of file).
+  struct socket_link {
+    int descriptor = -1;
+    bool end_of_file = false;
+  };
+
  private:
+  socket_link link_;
+  const wait_bounds* bounds_ = nullptr;
   SSL_CTX* context_ = nullptr;
   SSL* ssl_ = nullptr;
   int descriptor_ = -1;

@@ -23,6 +23,15 @@ void MPresetProgressWindow::SetText(const MString& text) {
 
 bool MPresetProgressWindow::IsCancelled() { return window_.IsCancelled(); }
 
+void MPresetProgressWindow::KeepAlive() {
+  if (window_.IsCancelled()) return;
+  try {
+    window_.UpdateProgress();
+  } catch (const MException&) {
+    // Cancelled while pumping: IsCancelled says so.
+  }
+}
+
 void MPresetProgressWindow::Advance(int32_t delta) {
   if (window_.IsCancelled()) return;
   window_.AddProgress(double(delta), 0);

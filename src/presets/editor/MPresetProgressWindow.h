@@ -25,6 +25,7 @@ class MPresetProgressWindow final : public MPresetProgress {
   void SetText(const MString& text) override;
   bool IsCancelled() override;
   void Advance(int32_t delta) override;
+  void KeepAlive() override;
 
   MProgressWindow& GetWindow() noexcept { return window_; }
 

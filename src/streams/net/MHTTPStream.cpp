@@ -142,6 +142,7 @@ MHTTPStream::~MHTTPStream() = default;
 void MHTTPStream::Prepare(const MString& host, const MString& path, uint16_t port, bool secure, uint32_t method) {
   const MWebSettings settings = GetWebSettings();
   SetTimeouts(settings.connectTimeoutMs, settings.readTimeoutMs);
+  SetExchangeDeadline(settings.exchangeTimeoutMs);
   caFile_ = settings.caFile;
   maxHeaderLineBytes_ = settings.maxHeaderLineBytes;
   maxHeaderLines_ = settings.maxHeaderLines;
@@ -188,6 +189,7 @@ bool MHTTPStream::ReadHeaderLine(MString& line, bool first) {
     uint8_t byte = 0;
     // One byte per receive, so the body stays in the connection.
     if (MSocketStream::Read(&byte, 1) < 1) {
+      ThrowIfCutShort();
       if (!any) return false;
       break;
     }
@@ -244,10 +246,20 @@ bool MHTTPStream::SendRequest(int32_t redirects) {
   if (space < 0) {
     ThrowReply("Invalid HTTP reply header line.");
   }
-  status_ = static_cast<int32_t>(MString::ToInteger(line.Mid(space + 1, 3), 10));
-  reason_ = line.Mid(space + 4, line.GetLength());
+  // Exactly three digits, 100 to 599, then the end or a blank: "2000000"
+  // is no 200.
+  const int32_t end = space + 4;
+  bool digits = line.GetLength() >= end && (line.GetLength() == end || line.GetChar(end) == u' ');
+  for (int32_t i = space + 1; digits && i < end; ++i) digits = line.GetChar(i) >= u'0' && line.GetChar(i) <= u'9';
+  const int64_t status = digits ? MString::ToInteger(line.Mid(space + 1, 3), 10) : 0;
+  if (status < 100 || status > 599) {
+    ThrowReply("Invalid HTTP reply header line.");
+  }
+  status_ = static_cast<int32_t>(status);
+  reason_ = line.Mid(end, line.GetLength());
   TrimBlanks(reason_);
   contentLength_ = 0;
+  hasContentLength_ = false;
   // The headers are those of this reply alone: a redirect must never act on
   // a Location of an earlier one.
   replyHeaders_.Clear();
@@ -271,6 +283,7 @@ bool MHTTPStream::SendRequest(int32_t redirects) {
     AddReplyHeader(name, value);
     if (CompareNames(name, MString("Content-length")) == 0) {
       contentLength_ = MString::ToInteger(value, 10);
+      hasContentLength_ = true;
       // A body announced beyond the limit is refused before any of it.
       if (contentLength_ > maxBodyBytes_) ThrowReply("MHTTPStream reply body too long.");
     }
@@ -328,7 +341,16 @@ int32_t MHTTPStream::Read(uint8_t* buffer, int32_t count) {
       ThrowReply("MHTTPStream reply body too long.");
     }
   }
+  if (got < count && !(hasContentLength_ && bodyRead_ == contentLength_)) ThrowIfCutShort();
   return got;
+}
+
+void MHTTPStream::ThrowIfCutShort() const {
+  // Without the closing alert only a body of the announced length shows
+  // that nothing was cut off.
+  if (EndedWithoutClosingAlert()) {
+    throw MException(TranslateText(MString("The secure connection failed.")), MException::CodeNetworkTransport);
+  }
 }
 
 int64_t MHTTPStream::GetSize() { return contentLength_; }

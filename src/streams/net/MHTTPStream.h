@@ -5,7 +5,10 @@
 // LF. Redirects are followed only to the same host and scheme.
 //
 // Threads: one thread uses a stream from preparation to destruction; every
-// network wait blocks it, bounded by the time-outs of MWebSettings.
+// network wait blocks it, bounded by the time-outs of MWebSettings, the
+// whole exchange (redirects too) by its exchange time-out; a wait check set
+// before the Begin call keeps a GUI thread's window alive meanwhile and
+// may cancel.
 
 #include "foundation/MList.h"
 #include "foundation/MString.h"
@@ -45,6 +48,9 @@ class MHTTPStream : public MTCPClient {
   virtual void AddReplyHeader(const MString& name, const MString& value);
 
   // The reply body; throws code 513 once it passes MWebSettings's limit.
+  // Over TLS, a connection that ends without the closing alert ends the
+  // body only once the Content-Length has come; before, or without one,
+  // it throws code 512 "The secure connection failed.".
   int32_t Read(uint8_t* buffer, int32_t count) override;
   // The Content-Length of the last reply; 0 when it had none.
   int64_t GetSize() override;
@@ -64,6 +70,9 @@ class MHTTPStream : public MTCPClient {
   // One reply header line (CR dropped, UTF-8); false when the connection
   // ended before the line began.
   bool ReadHeaderLine(MString& line, bool first);
+  // Throws code 512 "The secure connection failed." when the connection
+  // ended without its closing alert.
+  void ThrowIfCutShort() const;
 
   MList<MAttribute, 2> replyHeaders_;
   MString host_;
@@ -72,6 +81,7 @@ class MHTTPStream : public MTCPClient {
   uint16_t requestPort_ = 0;
   MMemoryStream body_;
   int64_t contentLength_ = 0;
+  bool hasContentLength_ = false;
   int32_t status_ = -1;
   MString reason_;
   uint32_t method_ = kMethodGet;

@@ -54,7 +54,7 @@ MString MakeServerMessageText(const MString& text) {
 
 void SubmitNote(const MString& url, const MString& subject, const MString& submissionCode, const MString& text,
                 const MString& email, const MString& attachmentName, const MString& attachmentData,
-                bool dataIsHexadecimal) {
+                bool dataIsHexadecimal, const std::function<bool()>& keepWaiting) {
   MHTTPStream::VariableList form;
   form.Add(MAttribute(MString("email"), email));
   form.Add(MAttribute(MString("text"), text));
@@ -71,6 +71,7 @@ void SubmitNote(const MString& url, const MString& subject, const MString& submi
   bool secure = false;
   ParseURL(url, host, path, port, secure);
   MHTTPStream http;
+  if (keepWaiting) http.SetWaitCheck(keepWaiting);
   http.BeginRequest(host, path, &form, port, secure);
   const bool accepted = http.SendRequest(1);
 
@@ -102,14 +103,14 @@ void SubmitNote(const MString& url, const MString& subject, const MString& submi
   throw MException(message, MException::CodeGeneral);
 }
 
-void SubmitNoteFromWindow(MNoteTexts& window, const MString& url, const MString& subject,
-                          const MString& submissionCode) {
+void SubmitNoteFromWindow(MNoteTexts& window, const MString& url, const MString& subject, const MString& submissionCode,
+                          const std::function<bool()>& keepWaiting) {
   const MString note = window.GetNoteText();
   const MString email = window.GetEmailText();
   if (note.IsEmpty()) {
     throw MException(TranslateText(MString("You did not specify any note.")), MException::CodeGeneral);
   }
-  SubmitNote(url, subject, submissionCode, note, email, MString(), MString(), false);
+  SubmitNote(url, subject, submissionCode, note, email, MString(), MString(), false, keepWaiting);
 }
 
 void SubmitPresetAttachment(MPresetAuthorTexts& window, MStream& preset, const MString& url, const MString& subject,

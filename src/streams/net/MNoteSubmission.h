@@ -5,9 +5,12 @@
 // attachment. The server accepts with a 2xx status and an empty body;
 // anything else is its refusal, shown to the user as plain text.
 //
-// Threads: the routines block the calling thread for the whole exchange.
+// Threads: the routines block the calling thread for the whole exchange
+// (MWebSettings bounds it), which a wait check keeps alive.
 
 #include "foundation/MString.h"
+
+#include <functional>
 
 class MStream;
 class MXMLItem;
@@ -40,15 +43,17 @@ inline constexpr int32_t kMaxServerMessageLength = 400;
 
 // Sends one message; returns when the server accepted it, else throws: the
 // transport's code 512, the reply parser's 513, or code 0 with the server's
-// text. The submission code is never sent, logged or shown.
+// text. The submission code is never sent, logged or shown. keepWaiting,
+// when given, runs while the exchange waits (MSocketStream::SetWaitCheck):
+// false cancels it at once with "Processing has been cancelled.".
 void SubmitNote(const MString& url, const MString& subject, const MString& submissionCode, const MString& text,
                 const MString& email, const MString& attachmentName, const MString& attachmentData,
-                bool dataIsHexadecimal);
+                bool dataIsHexadecimal, const std::function<bool()>& keepWaiting = {});
 
 // The window's note and e-mail; throws code 0 "You did not specify any
 // note." and sends nothing when the note is empty.
-void SubmitNoteFromWindow(MNoteTexts& window, const MString& url, const MString& subject,
-                          const MString& submissionCode);
+void SubmitNoteFromWindow(MNoteTexts& window, const MString& url, const MString& subject, const MString& submissionCode,
+                          const std::function<bool()>& keepWaiting = {});
 
 // "TESTING PRESET\n" and the window's filled fields as the text, the whole
 // preset stream as hexadecimal attachment.

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <netdb.h>
 #include <string>
 
 namespace {
@@ -51,10 +52,13 @@ bool IsHostName(const MString& name) {
 
 // --- MNetEntity --------------------------------------------------------------
 
-void MNetEntity::Resolve(const MString& hostName) {
+void MNetEntity::Resolve(const MString& hostName, const vellisant::platform::wait_bounds* bounds) {
   uint32_t found = 0;
   std::string canonical;
-  if (!IsHostName(hostName) || vellisant::platform::resolve_ipv4(ToUTF8String(hostName), found, canonical) != 0) {
+  const int result =
+      IsHostName(hostName) ? vellisant::platform::resolve_ipv4(ToUTF8String(hostName), found, canonical, bounds) : -1;
+  if (result == EAI_SYSTEM && (errno == ETIME || errno == ECANCELED)) MSocketStream::ThrowIfStopped(errno);
+  if (result != 0) {
     ThrowNetwork(Translated("Could not resolve network name \"{0}\".").AddArgument(hostName));
   }
   address = found;
@@ -89,12 +93,40 @@ MString MNetEntity::GetAddressText() const {
 
 // --- MSocketStream -----------------------------------------------------------
 
-MSocketStream::MSocketStream() : socket_(std::make_unique<vellisant::platform::tcp_socket>()) {}
+MSocketStream::MSocketStream()
+    : bounds_(std::make_unique<vellisant::platform::wait_bounds>()),
+      socket_(std::make_unique<vellisant::platform::tcp_socket>()) {
+  socket_->set_bounds(bounds_.get());
+}
+
+void MSocketStream::SetExchangeDeadline(int32_t totalMs) {
+  bounds_->deadline_ms = totalMs < 0 ? -1 : vellisant::platform::monotonic_ms() + totalMs;
+}
+
+void MSocketStream::SetWaitCheck(std::function<bool()> check) {
+  waitCheck_ = std::move(check);
+  bounds_->check = waitCheck_ ? &MSocketStream::RunWaitCheck : nullptr;
+  bounds_->context = this;
+}
+
+int MSocketStream::RunWaitCheck(void* stream) {
+  try {
+    return static_cast<MSocketStream*>(stream)->waitCheck_() ? 0 : ECANCELED;
+  } catch (...) {
+    return ECANCELED;
+  }
+}
+
+void MSocketStream::ThrowIfStopped(int error) {
+  if (error == ETIME) ThrowNetwork("The exchange with the network peer took too long.");
+  if (error == ECANCELED) throw MException(TranslateText(MString("Processing has been cancelled.")));
+}
 
 MSocketStream::~MSocketStream() { CloseSocket(); }
 
 void MSocketStream::InitSocket() {
   CloseSocket();
+  endedWithoutAlert_ = false;
   if (socket_->open() != 0) {
     ThrowNetwork("Could not create TCP socket.");
   }
@@ -126,6 +158,7 @@ bool MSocketStream::IsSecure() const { return tls_ != nullptr; }
 void MSocketStream::StartSecureSession(const MString& host, const MString& caFile) {
   CheckOpen();
   auto session = std::make_unique<vellisant::platform::tls_client>();
+  session->set_bounds(bounds_.get());
   std::string reason;
   const int result =
       HoldsZero(host) || HoldsZero(caFile)
@@ -133,6 +166,7 @@ void MSocketStream::StartSecureSession(const MString& host, const MString& caFil
           : session->start(socket_->descriptor(), ToUTF8String(host), ToUTF8String(caFile), readTimeoutMs_, reason);
   if (result != 0) {
     CloseSocket();
+    ThrowIfStopped(result);
     ThrowNetwork(Translated("Could not set up a secure connection to {0} ({1}).")
                      .AddArgument(host)
                      .AddArgument(FromUTF8String(reason)));
@@ -164,6 +198,7 @@ int32_t MSocketStream::Read(uint8_t* buffer, int32_t count) {
       total += got;
       continue;
     }
+    if (received.count < 0) ThrowIfStopped(received.error);
     if (received.count < 0 && received.error == ETIMEDOUT) {
       ThrowNetwork("The network peer did not answer in time.");
     }
@@ -171,6 +206,7 @@ int32_t MSocketStream::Read(uint8_t* buffer, int32_t count) {
     if (received.count < 0 && tls_ && received.error == EPROTO) {
       ThrowNetwork("The secure connection failed.");
     }
+    if (received.count == 0 && received.error == ECONNABORTED) endedWithoutAlert_ = true;
     return total != 0 ? total : -1;
   }
   return total;
@@ -194,6 +230,7 @@ void MSocketStream::Write(const uint8_t* data, int32_t count) {
       sentAny = true;
       continue;
     }
+    ThrowIfStopped(sent.error);
     if (sent.error == ETIMEDOUT) {
       ThrowNetwork("The network peer did not take the data in time.");
     }
@@ -214,6 +251,7 @@ void MTCPClient::Connect(uint16_t port) {
     port_ = port;
   }
   const int result = remote_.valid != 0 ? Socket().connect(remote_.address, port_, GetConnectTimeout()) : EDESTADDRREQ;
+  ThrowIfStopped(result);
   if (result == ETIMEDOUT) {
     ThrowNetwork(Translated("Could not connect to a TCP server in time (host {0}, port {1}).")
                      .AddArgument(remote_.GetAddressText())
@@ -234,7 +272,7 @@ void MTCPClient::ConnectTo(uint16_t port, const MString& host) {
   if (!HoldsZero(host) && vellisant::platform::parse_ipv4(ToUTF8String(host), numeric)) {
     remote_.SetAddress(numeric);
   } else {
-    remote_.Resolve(host);
+    remote_.Resolve(host, Bounds());
   }
   Connect(port);
 }

@@ -19,6 +19,9 @@ struct MWebSettings {
   MString caFile;
   int32_t connectTimeoutMs = 10000;
   int32_t readTimeoutMs = 30000;  // the longest wait for any piece of a reply
+  // The longest a whole exchange may take, from the lookup to the last
+  // byte of the reply and its redirects: a reply that trickles in ends here.
+  int32_t exchangeTimeoutMs = 60000;
   int32_t maxHeaderLineBytes = 8192;
   int32_t maxHeaderLines = 100;
   // Far above the largest reply the maker's server gives (an exchange's

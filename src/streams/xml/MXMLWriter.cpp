@@ -35,6 +35,11 @@ struct EntityLookup {
       for (const char* p = MXMLEntityTable[e].name; *p; ++p) r.push_back(char16_t(*p));
       r.push_back(u';');
     }
+    // XML 1.0 carries no other C0 control, not even as a reference: a
+    // document holding one is not well-formed, so it is written as U+FFFD.
+    for (char16_t c = 1; c < 32; ++c) {
+      if (c != u'\t' && replacement[c].empty()) replacement[c].push_back(0xFFFD);
+    }
   }
   std::u16string replacement[256];
 };
@@ -373,7 +378,11 @@ struct AsciiTables {
     for (int32_t c = 0; c < 128; ++c) {
       const std::u16string& r = entities.replacement[c];
       plain[c] = c != 0 && r.empty();
-      for (char16_t u : r) replacement[c].push_back(char(u));
+      if (r.size() == 1 && r[0] == 0xFFFD) {
+        replacement[c] = "\xEF\xBF\xBD";  // its UTF-8 form
+      } else {
+        for (char16_t u : r) replacement[c].push_back(char(u));
+      }
       nameStart[c] = c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
       nameChar[c] = nameStart[c] || c == '-' || c == '.' || (c >= '0' && c <= '9');
     }

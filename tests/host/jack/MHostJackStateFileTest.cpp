@@ -2,6 +2,7 @@
 // back whole, and every other file refused for what it is.
 
 #include "host/jack/MHostJackStateFile.h"
+#include "support/HostileFiles.h"
 #include "support/TempHome.h"
 
 #include <fcntl.h>
@@ -86,6 +87,19 @@ TEST_F(MHostJackStateFileTest, EveryOtherFileIsRefusedForWhatItIs) {
   // A folder where the file should be cannot be read.
   std::filesystem::create_directory(Path());
   EXPECT_EQ(MHostJackStateFile::Load(Path(), read, why), Read::kUnreadable);
+  std::filesystem::remove(Path());
+  // A FIFO (its open would wait for a writer, signals held off meanwhile)
+  // and a device are refused at once, by name.
+  using vellisant::test::HostileFile;
+  for (HostileFile kind : {HostileFile::kFifo, HostileFile::kZeroDevice}) {
+    SCOPED_TRACE(vellisant::test::NameOf(kind));
+    vellisant::test::MakeHostileFile(Path(), kind);
+    vellisant::test::ExpectEndsWithin(Path(), [&] {
+      why.clear();
+      EXPECT_EQ(MHostJackStateFile::Load(Path(), read, why), Read::kUnreadable);
+      EXPECT_EQ(why, Path() + ": is not a regular file");
+    });
+  }
 }
 
 TEST_F(MHostJackStateFileTest, AFailedSaveLeavesWhatWasThereAndNoTemporaryFile) {

@@ -8,6 +8,7 @@
 #include "streams/module/MModuleInstance.h"
 #include "streams/xml/MClipboard.h"
 #include "support/AllocationCounter.h"
+#include "support/HostileFiles.h"
 #include "support/MStringPrinting.h"
 #include "support/TempHome.h"
 
@@ -15,6 +16,7 @@
 #include <cctype>
 #include <cmath>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
@@ -638,6 +640,19 @@ TEST_F(ProductTest, TheStyleConfigurationFileAndItsDefaults) {
     EXPECT_FALSE(LoadStyleConfiguration(path, configuration));
     expectDefaults(configuration);
     EXPECT_EQ(ReadFile(vellisant::test::ToUtf8(path)), broken);
+  }
+  // A FIFO, a device or a file far beyond any configuration: the defaults
+  // at once, nothing read and nothing written.
+  for (vellisant::test::HostileFile kind : vellisant::test::kHostileFiles) {
+    SCOPED_TRACE(vellisant::test::NameOf(kind));
+    const std::string file = vellisant::test::ToUtf8(path);
+    vellisant::test::MakeHostileFile(file, kind);
+    vellisant::test::ExpectEndsWithin(file, [&] {
+      MXMLItem configuration{MString("x")};
+      EXPECT_FALSE(LoadStyleConfiguration(path, configuration));
+      expectDefaults(configuration);
+    });
+    std::filesystem::remove(file);
   }
   {
     // Written and read back with the size factors.

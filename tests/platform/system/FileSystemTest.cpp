@@ -196,6 +196,65 @@ TEST_F(FileSystemTest, ReplacingContentsSwapsTheWholeFileOrNothing) {
   EXPECT_EQ(replace_file_contents(Home() + "/missing/folder/x", "x", 1), ENOENT);
 }
 
+// A file the user made private, or shared, stays so after a rewrite.
+TEST_F(FileSystemTest, ReplacingContentsKeepsTheFilesMode) {
+  const std::string file = WriteFile("m/presets.xml", "old");
+  for (mode_t mode : {0600, 0640, 0604, 0755}) {
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    ASSERT_EQ(replace_file_contents(file, "new", 3), 0);
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(status.st_uid, ::geteuid());
+    EXPECT_EQ(ReadFile(file), "new");
+  }
+}
+
+// Another user's link as the folder could lead the write anywhere: it is
+// refused; the user's own link is followed.
+TEST_F(FileSystemTest, ReplacingContentsWritesNothingThroughAnotherUsersFolderLink) {
+  const std::string real = Home() + "/real";
+  ASSERT_EQ(make_folder(real), 0);
+  std::filesystem::create_directory_symlink(real, Home() + "/own");
+  ASSERT_EQ(replace_file_contents(Home() + "/own/a.xml", "a", 1), 0);
+  EXPECT_EQ(ReadFile(real + "/a.xml"), "a");
+  std::filesystem::create_directory_symlink(real, Home() + "/theirs");
+  if (::lchown((Home() + "/theirs").c_str(), 4321, 4321) != 0) GTEST_SKIP() << "only root can give a link away";
+  EXPECT_EQ(replace_file_contents(Home() + "/theirs/b.xml", "b", 1), EPERM);
+  EXPECT_EQ(ListAll(real).size(), 1u);
+}
+
+// Only the room for what the file holds is taken, however high the limit.
+TEST_F(FileSystemTest, SmallFilesAreReadWithinTheirLimit) {
+  const std::string file = WriteFile("s/small.txt", "12345");
+  std::vector<std::uint8_t> data;
+  ASSERT_EQ(read_small_regular_file(file, std::uint64_t{1} << 40, data), 0);
+  EXPECT_EQ(std::string(data.begin(), data.end()), "12345");
+  EXPECT_EQ(read_small_regular_file(file, 4, data), EFBIG);
+  EXPECT_TRUE(data.empty());
+  ASSERT_EQ(::mkfifo((Home() + "/s/fifo").c_str(), 0600), 0);
+  EXPECT_EQ(read_small_regular_file(Home() + "/s/fifo", 100, data), EINVAL);
+}
+
+TEST_F(FileSystemTest, PrivateFoldersAreTheUsersAloneAndNeverLinks) {
+  const std::string folder = Home() + "/private";
+  ASSERT_EQ(make_private_folder(folder), 0);
+  struct stat status {};
+  ASSERT_EQ(::lstat(folder.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0700u);
+  // One made wider is narrowed again.
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  ASSERT_EQ(make_private_folder(folder), 0);
+  ASSERT_EQ(::lstat(folder.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0700u);
+  // A link to a folder, or a file, is refused as it stands.
+  std::filesystem::create_directory_symlink(folder, Home() + "/link");
+  EXPECT_EQ(make_private_folder(Home() + "/link"), ENOTDIR);
+  WriteFile("file", "x");
+  EXPECT_EQ(make_private_folder(Home() + "/file"), ENOTDIR);
+  EXPECT_EQ(make_private_folder(Home() + "/missing/below"), ENOENT);
+}
+
 TEST_F(FileSystemTest, CurrentFolderIsTheProcesssOwn) {
   std::string current;
   ASSERT_EQ(current_folder(current), 0);

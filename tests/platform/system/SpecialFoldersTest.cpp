@@ -51,6 +51,7 @@ class SpecialFoldersTest : public test::TempHome {
 TEST_F(SpecialFoldersTest, FollowTheXdgVariables) {
   ::setenv("XDG_CONFIG_HOME", "/cfg/place/", 1);
   ::setenv("XDG_DATA_HOME", "/data/place", 1);
+  ::setenv("XDG_CACHE_HOME", "/cache/place", 1);
   ::setenv("XDG_DOCUMENTS_DIR", "/docs", 1);
   ::setenv("XDG_DESKTOP_DIR", "/desk", 1);
   ::setenv("TMPDIR", "/scratch//", 1);
@@ -61,6 +62,7 @@ TEST_F(SpecialFoldersTest, FollowTheXdgVariables) {
       {special_folder::home, Home()},
       {special_folder::config_home, "/cfg/place"},
       {special_folder::data_home, "/data/place"},
+      {special_folder::cache_home, "/cache/place"},
       {special_folder::documents, "/docs"},
       {special_folder::desktop, "/desk"},
       {special_folder::temp, "/scratch"},
@@ -76,6 +78,7 @@ TEST_F(SpecialFoldersTest, FollowTheXdgVariables) {
 TEST_F(SpecialFoldersTest, FallBackBelowTheHomeWhenUnsetOrNotAbsolute) {
   ::unsetenv("XDG_CONFIG_HOME");
   ::setenv("XDG_DATA_HOME", "relative/share", 1);
+  ::unsetenv("XDG_CACHE_HOME");
   ::setenv("XDG_DOCUMENTS_DIR", "", 1);
   ::unsetenv("TMPDIR");
   const struct {
@@ -84,6 +87,7 @@ TEST_F(SpecialFoldersTest, FallBackBelowTheHomeWhenUnsetOrNotAbsolute) {
   } cases[] = {
       {special_folder::config_home, Home() + "/.config"},
       {special_folder::data_home, Home() + "/.local/share"},
+      {special_folder::cache_home, Home() + "/.cache"},
       {special_folder::documents, Home() + "/Documents"},
       {special_folder::desktop, Home() + "/Desktop"},
       {special_folder::temp, "/tmp"},

@@ -87,5 +87,20 @@ TEST_F(PresetProgressWindowTest, AConfirmedCancelStopsAddProgressButNeverSetText
   EXPECT_EQ(Text(window.infoLines[0]->GetContent().GetData().GetText()), "Searching");
 }
 
+// While an exchange waits for the network only KeepAlive runs: it pumps,
+// so a Cancel and its question are answered there, and it never throws.
+TEST_F(PresetProgressWindowTest, KeepAliveAnswersCancelWhileTheWorkWaits) {
+  MPresetProgressWindow progress(MString("Searching"), nullptr, 5);
+  MProgressWindow& window = progress.GetWindow();
+  Answer answer;
+  window.cancelButton->Click(0, 0);
+  answer.Post();
+  backend->advance(1000);
+  EXPECT_NO_THROW(progress.KeepAlive());
+  EXPECT_TRUE(answer.asked);
+  EXPECT_TRUE(progress.IsCancelled());
+  EXPECT_NO_THROW(progress.KeepAlive());
+}
+
 }  // namespace
 }  // namespace vellisant::test

@@ -144,6 +144,15 @@ void FakeWebServer::Serve(int connection, const Exchange& exchange) {
     }
   };
   auto reply = [&] {
+    if (exchange.byteIntervalMs > 0) {
+      // A byte, then a pause the server's stop cuts short.
+      for (char byte : exchange.reply) {
+        if ((ssl != nullptr ? SSL_write(ssl, &byte, 1) : int(::send(connection, &byte, 1, MSG_NOSIGNAL))) != 1) return;
+        pollfd wake{wake_[0], POLLIN, 0};
+        if (::poll(&wake, 1, exchange.byteIntervalMs) != 0) return;
+      }
+      return;
+    }
     sendAll(exchange.reply.data(), exchange.reply.size());
     const std::string filler(65536, 'x');
     for (size_t left = exchange.fillerBytes; left > 0;) {
@@ -182,7 +191,7 @@ void FakeWebServer::Serve(int connection, const Exchange& exchange) {
     reply();
   }
   if (ssl != nullptr) {
-    SSL_shutdown(ssl);
+    if (!exchange.noCloseNotify) SSL_shutdown(ssl);
     SSL_free(ssl);
   }
 }

@@ -18,11 +18,13 @@
 namespace net_test {
 
 struct Exchange {
-  std::string reply;         // sent once the request has been read
-  size_t fillerBytes = 0;    // then this many 'x' bytes
-  bool stall = false;        // read the request, then answer nothing
-  bool replyAtOnce = false;  // answer without reading a request
-  bool closeAtOnce = false;  // hang up as soon as the connection stands
+  std::string reply;           // sent once the request has been read
+  size_t fillerBytes = 0;      // then this many 'x' bytes
+  bool stall = false;          // read the request, then answer nothing
+  bool replyAtOnce = false;    // answer without reading a request
+  bool closeAtOnce = false;    // hang up as soon as the connection stands
+  bool noCloseNotify = false;  // TLS: hang up after the reply without the closing alert
+  int byteIntervalMs = 0;      // the reply one byte at a time, this far apart
 };
 
 class FakeWebServer {

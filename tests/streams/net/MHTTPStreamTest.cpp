@@ -2,6 +2,7 @@
 #include "streams/net/MHTTPStream.h"
 #include "streams/net/NetTestFixture.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -134,6 +135,12 @@ TEST_F(MHTTPStreamTest, MalformedRepliesFailWithTheirMessages) {
       {"", "Invalid HTTP reply header."},
       {"garbage\n\n", "Invalid HTTP reply header line."},
       {"\n\n", "Invalid HTTP reply header line."},
+      // Status codes are three digits from 100 to 599.
+      {"HTTP/1.0 2000000 OK\n\n", "Invalid HTTP reply header line."},
+      {"HTTP/1.0 20 OK\n\n", "Invalid HTTP reply header line."},
+      {"HTTP/1.0 099 Low\n\n", "Invalid HTTP reply header line."},
+      {"HTTP/1.0 600 High\n\n", "Invalid HTTP reply header line."},
+      {"HTTP/1.0 -20 OK\n\n", "Invalid HTTP reply header line."},
       {"HTTP/1.0 200 OK\nno colon here\n\n", "MHTTPStream invalid HTTP reply header line."},
       {"HTTP/1.0 200 OK\nServer: x\n", "MHTTPStream reading HTTP reply header."},
       {"HTTP/1.0 302 Found\n\n", "Requested HTTP header not found."},
@@ -248,6 +255,39 @@ TEST_F(MHTTPStreamTest, ASilentServerTimesOut) {
                 "The network peer did not answer in time.");
 }
 
+// One byte a second never trips the wait for a piece of the reply; the
+// bound on the whole exchange ends it, and a check keeps running while it
+// waits (where the progress window pumps) and can end it at once.
+TEST_F(MHTTPStreamTest, ATricklingReplyEndsAtTheExchangesDeadlineOrAtCancel) {
+  const std::string reply = "HTTP/1.0 200 OK\nContent-Length: 100\n\n" + std::string(100, 'x');
+  Exchange slow{reply};
+  slow.byteIntervalMs = 1000;
+  FakeWebServer server({slow, slow});
+  ChangeSettings([](MWebSettings& settings) { settings.exchangeTimeoutMs = 2500; });
+  using Clock = std::chrono::steady_clock;
+  {
+    const Clock::time_point start = Clock::now();
+    MHTTPStream http;
+    http.BeginGetRequest(MString("127.0.0.1"), MString("/"), nullptr, server.Port(), false);
+    ExpectFailure([&] { http.SendRequest(1); }, MException::CodeNetworkTransport,
+                  "The exchange with the network peer took too long.");
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_GT(seconds, 2.0);
+    EXPECT_LT(seconds, 4.0);
+  }
+  {
+    const Clock::time_point start = Clock::now();
+    int checks = 0;
+    MHTTPStream http;
+    http.SetWaitCheck([&] { return ++checks < 10; });  // Cancel after some 0.5 s
+    http.BeginGetRequest(MString("127.0.0.1"), MString("/"), nullptr, server.Port(), false);
+    ExpectFailure([&] { http.SendRequest(1); }, 0, "Processing has been cancelled.");
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(checks, 10);
+    EXPECT_LT(seconds, 1.5);
+  }
+}
+
 TEST_F(MHTTPStreamTest, HttpsIsVerifiedAndNeverFallsBack) {
   SSL_CTX* good = authority_.MakeServerContext("DNS:localhost,IP:127.0.0.1");
   SSL_CTX* wrongName = authority_.MakeServerContext("DNS:other.test");
@@ -292,6 +332,41 @@ TEST_F(MHTTPStreamTest, HttpsIsVerifiedAndNeverFallsBack) {
 
   // The server in clear never saw a request, only the handshake attempt.
   EXPECT_EQ(clear.WaitForRequests(1).at(0).find("POST"), std::string::npos);
+}
+
+// Many servers close without the closing alert: a body of the announced
+// length is whole then; one shorter, or of no announced length, may have
+// been cut off and is refused.
+TEST_F(MHTTPStreamTest, HttpsWithoutTheClosingAlertNeedsTheWholeAnnouncedBody) {
+  const struct {
+    const char* reply;
+    const char* body;  // null: refused
+  } cases[] = {
+      {"HTTP/1.0 200 OK\nContent-Length: 6\n\nsecret", "secret"},
+      {"HTTP/1.0 200 OK\nContent-Length: 0\n\n", ""},
+      {"HTTP/1.0 200 OK\nContent-Length: 10\n\nsecret", nullptr},
+      {"HTTP/1.0 200 OK\n\nsecret", nullptr},
+  };
+  SSL_CTX* context = authority_.MakeServerContext("DNS:localhost,IP:127.0.0.1");
+  std::vector<Exchange> script;
+  for (const auto& c : cases) {
+    Exchange exchange{c.reply};
+    exchange.noCloseNotify = true;
+    script.push_back(exchange);
+  }
+  FakeWebServer server(script, context);
+  SSL_CTX_free(context);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    MHTTPStream http;
+    http.BeginGetRequest(MString("localhost"), MString("/"), nullptr, server.Port(), true);
+    ASSERT_TRUE(http.SendRequest(1));
+    if (c.body != nullptr) {
+      EXPECT_EQ(ReadBody(http), c.body);
+    } else {
+      ExpectFailure([&] { ReadBody(http); }, MException::CodeNetworkTransport, "The secure connection failed.");
+    }
+  }
 }
 
 TEST(ParseURLTest, SplitsHostPathPortAndScheme) {

@@ -4,6 +4,7 @@
 #include "streams/net/NetTestFixture.h"
 #include "streams/xml/MXMLItem.h"
 
+#include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -128,6 +129,31 @@ TEST_F(MNoteSubmissionTest, AnEmptyNoteSendsNothing) {
   ExpectFailure([&] { SubmitNoteFromWindow(window, Url(server), MString("s"), MString("1")); }, 0,
                 "You did not specify any note.");
   EXPECT_EQ(server.ConnectionCount(), 0);
+}
+
+// A server that answers one byte a second: the note's wait check runs all
+// along and its Cancel ends the exchange at once; without one, the
+// exchange's deadline does.
+TEST_F(MNoteSubmissionTest, ATricklingServerEndsAtCancelOrTheDeadline) {
+  Exchange slow{"HTTP/1.0 200 OK\nContent-Length: 50\n\n" + std::string(50, 'x')};
+  slow.byteIntervalMs = 1000;
+  FakeWebServer server({slow, slow});
+  ChangeSettings([](MWebSettings& settings) { settings.exchangeTimeoutMs = 2500; });
+  FakeNoteWindow window("me@example.org", "hello");
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point start = Clock::now();
+  int checks = 0;
+  ExpectFailure(
+      [&] { SubmitNoteFromWindow(window, Url(server), MString("s"), MString("1"), [&] { return ++checks < 10; }); }, 0,
+      "Processing has been cancelled.");
+  EXPECT_EQ(checks, 10);
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 1.5);
+  start = Clock::now();
+  ExpectFailure([&] { SubmitNoteFromWindow(window, Url(server), MString("s"), MString("1")); },
+                MException::CodeNetworkTransport, "The exchange with the network peer took too long.");
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  EXPECT_GT(seconds, 2.0);
+  EXPECT_LT(seconds, 4.0);
 }
 
 TEST_F(MNoteSubmissionTest, PresetsTravelAsHexAttachmentsOverHttps) {

@@ -76,6 +76,31 @@ TEST(MXMLWriter, AttributesInNameOrderAndValuesSurviveExactly) {
   }
 }
 
+// XML 1.0 has no form for these, not even a reference: a name holding one
+// (an imported preset's) is stored with U+FFFD in its place, so the file
+// stays well-formed. TAB, LF and CR are characters it carries.
+TEST(MXMLWriter, ControlCharactersAreReplacedSoTheDocumentStaysWellFormed) {
+  const char16_t controls[] = {u'a', 1, 8, 11, 12, 14, 31, u'z', u'\t', u'\n', 0};
+  const char16_t stored[] = {u'a', 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, u'z', u'\t', u'\n', 0};
+  for (const MString& name : {MString(controls), Text("ascii\x01\x1F")}) {
+    MXMLItem root(MString("presets"));
+    (new MXMLItem(&root, MString("preset")))->SetAttribute(MString("name"), name);
+    (new MXMLItem(&root, MString("value")))->value = name;
+    for (bool compact : {true, false}) {
+      const std::string saved = SaveText(root, compact);
+      for (char c : saved) EXPECT_FALSE(static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\n') << saved;
+      MXMLItem back(MString(""));
+      ASSERT_TRUE(LoadText(back, saved));
+      const MString backName = back.GetSubItemAt(0)->GetAttributeOrDefault(MString("name"), MString());
+      if (name.GetLength() == 10) {
+        EXPECT_EQ(backName, MString(stored));
+      } else {
+        EXPECT_EQ(backName, MString(u"ascii\uFFFD\uFFFD"));
+      }
+    }
+  }
+}
+
 TEST(MXMLWriter, TextValuesReadBackCollapsedAndTrimmed) {
   MXMLItem root(MString("r"));
   root.value = Text("  two  spaces\tand < & > entities ");

@@ -10,6 +10,7 @@
 #include "streams/module/MPath.h"
 #include "streams/module/MResourcePack.h"
 #include "streams/xml/MXMLItem.h"
+#include "support/HostileFiles.h"
 #include "support/MStringPrinting.h"
 #include "support/TempHome.h"
 #include "support/Unavailable.h"
@@ -457,6 +458,16 @@ TEST_F(FallbackDefinitionTest, AFileBesideTheModuleWinsOverItsResourceUnlessItDo
   WriteFile("lib/mstyle.qrf", "not a resource pack");
   EXPECT_EQ(MakeContext(), "no exception");
   EXPECT_EQ(marker, "resource");
+  // Nor does a FIFO (whose open would wait for a writer), a device or a
+  // file beyond the bound: the resource, at once.
+  for (vellisant::test::HostileFile kind : vellisant::test::kHostileFiles) {
+    SCOPED_TRACE(vellisant::test::NameOf(kind));
+    const std::string beside = Home() + "/lib/mstyle.qrf";
+    vellisant::test::MakeHostileFile(beside, kind);
+    marker.clear();
+    vellisant::test::ExpectEndsWithin(beside, [&] { EXPECT_EQ(MakeContext(), "no exception"); });
+    EXPECT_EQ(marker, "resource");
+  }
 }
 
 // A library copied alone: nothing beside it, nothing in the current folder,

@@ -3,6 +3,7 @@
 #include "dialogs/MEditWithHint.h"
 #include "dialogs/MMessageDialogWindow.h"
 #include "dialogs/MNoteWindow.h"
+#include "dialogs/MProgressWindow.h"
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
@@ -13,6 +14,7 @@
 #include "streams/net/MNoteSubmission.h"
 #include "streams/net/MWebSettings.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -48,6 +50,29 @@ bool IsPlainHost(const MString& host) {
   }
   return true;
 }
+
+// The please-wait window of an exchange with the maker's server: the
+// exchange's waits pump it, and its Cancel ends the exchange at once.
+class ExchangeProgress {
+ public:
+  ExchangeProgress(const char* text, MControl* owner)
+      : window_(Translated(text), owner, 0.0, 1.0, 0.0, true, 1, MString()) {
+    window_.ShowActive();
+  }
+  std::function<bool()> WaitCheck() {
+    return [this] {
+      try {
+        window_.UpdateProgress();
+      } catch (const MException&) {
+        // cancelled: said below
+      }
+      return !window_.IsCancelled();
+    };
+  }
+
+ private:
+  MProgressWindow window_;
+};
 
 }  // namespace
 
@@ -110,7 +135,9 @@ void MQuorvaneWebServices::CheckForUpdates(Product& plugin, MControl* owner) {
     uint16_t port = kHttpsPort;
     bool secure = false;
     ParseURL(server + MString(kUpdatePage), host, path, port, secure);
+    ExchangeProgress progress("Checking for updates", owner);
     MHTTPStream http;
+    http.SetWaitCheck(progress.WaitCheck());
     http.BeginRequest(host, path, &form, port, secure);
     http.SendRequest(1);
     MString first;
@@ -172,7 +199,9 @@ void MQuorvaneWebServices::SendNote(Product& plugin, MControl* parent) {
   if (window->ShowModal(MControl::KeepOwner()) != kOK) return;
   try {
     const MString subject = (plugin.pluginName + MString(" (prog)")).ToUpperCopy();
-    SubmitNoteFromWindow(*window, server + MString(kNotePage), subject, MakeSubmissionCode(plugin));
+    ExchangeProgress progress("Sending your note", parent);
+    SubmitNoteFromWindow(*window, server + MString(kNotePage), subject, MakeSubmissionCode(plugin),
+                         progress.WaitCheck());
   } catch (const MException& e) {
     MMessageDialogWindow::ShowError(Message(e.GetMessage()), parent);
     return;

@@ -15,6 +15,7 @@
 #include "plugin/editor/MPluginEditorHalf.h"
 #include "streams/MEncoding.h"
 #include "streams/module/MModuleInstance.h"
+#include "support/HostileFiles.h"
 #include "support/TempHome.h"
 #include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindows.h"
@@ -140,6 +141,28 @@ TEST_F(ProductStyleTest, ASavedConfigurationGivesTheNextEditorItsColoursAndSize)
   // contents need, grows by less.
   EXPECT_GT(scaled.x, plain.x * 1.1) << plain.x << " -> " << scaled.x;
   EXPECT_GT(scaled.y, plain.y * 1.1) << plain.y << " -> " << scaled.y;
+  EXPECT_TRUE(gWarnings.empty());
+}
+
+// A FIFO, a link to /dev/zero or a 400 MB file as Style.cfg: the editor
+// opens at once with the default look, and the file is left as it is.
+TEST_F(ProductStyleTest, AnEditorOpensAtOnceWithTheDefaultsWhateverStandsAsItsConfiguration) {
+  for (HostileFile kind : kHostileFiles) {
+    SCOPED_TRACE(NameOf(kind));
+    const std::string path = StylePath();
+    MakeHostileFile(path, kind);
+    Make();
+    MVector2DT<int32_t> size{0, 0};
+    ExpectEndsWithin(path, [&] { size = OpenEditor(); });
+    EXPECT_GT(size.x, 0);
+    EXPECT_EQ(Style().mainColors[0], MColor::FromHexString(MString("506B87FF")));
+    Stop();
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(),
+              kind == HostileFile::kFifo         ? std::filesystem::file_type::fifo
+              : kind == HostileFile::kZeroDevice ? std::filesystem::file_type::symlink
+                                                 : std::filesystem::file_type::regular);
+    StartModule(true);
+  }
   EXPECT_TRUE(gWarnings.empty());
 }
 
