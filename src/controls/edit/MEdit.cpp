@@ -103,9 +103,9 @@ void MEdit::ShowKeyboard() {
   keyboardWindowOwned = true;
   auto* copy = new MEdit(keyboard, MString("Edit"), MString(), false);
   CopyStateFrom(*this, *copy);
-  // Typing goes on after the text, where Backspace takes its last character.
-  copy->ClearSelection();
-  copy->SetCursorPos(copy->GetText().GetLength());
+  // Without a selection to work on, typing goes on after the text, where
+  // Backspace takes its last character.
+  if (copy->selectionEnd < 0) copy->SetCursorPos(copy->GetText().GetLength());
   // Return in a one-line copy closes the keyboard, which hands the text over.
   if (!copy->editFlags.multiLine) copy->enterPressed.AddHandler(this, &MEdit::OnKeyboardEnter);
   keyboardEdit = copy;
