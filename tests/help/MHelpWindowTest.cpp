@@ -1,4 +1,3 @@
-#include "controls/arrange/MScrollBar.h"
 #include "controls/buttons/MButton.h"
 #include "controls/core/MControlDialogs.h"
 #include "dialogs/DialogFixture.h"
@@ -121,38 +120,6 @@ TEST_F(HelpWindowTest, ViewInWebBrowserWritesThePageAndHandsItsPathToTheOpener) 
                            "/Flanger/Flanger_documentation.htm";
   EXPECT_EQ(ReadFile(opened), "1\n" + page + "\n");
   EXPECT_NE(ReadFile(page).find("<title>"), std::string::npos);
-}
-
-// A page taller than half the screen: End and the wheel bring its last
-// line, the hint, whole into the view.
-TEST_F(HelpWindowTest, EndAndTheWheelReachThePagesLastLine) {
-  MControl control(nullptr, MString("Quorvane Flanger"));
-  control.size = {10, 10};
-  std::string text;
-  for (int i = 0; i < 600; ++i) text += "Words of a long help page. ";
-  control.help = MString(text.c_str());
-  auto* child = new MControl(&control, MString("child"));
-  child->help = MString("A child's text.");
-  During<MViewerWindow>([&](MViewerWindow& window) {
-    MViewer& viewer = *window.viewer;
-    MScrollBar& bar = *viewer.verticalBar;
-    MControl& page = *viewer.content;
-    const int32_t view = viewer.clientRect.bottom - viewer.clientRect.top + 1;
-    const int32_t height = page.ComputePlasticSize(0, page.size.x);
-    fprintf(stderr, "view %d container %d,%d page %d,%d plastic %d range %d..%d page %d pos %d offset %d client %d\n", view,
-            viewer.container->size.x, viewer.container->size.y, page.size.x, page.size.y, height, bar.GetMinimum(), bar.GetMaximum(), bar.GetPageSize(), bar.GetPosition(),
-            viewer.container->scrollOffset.y, page.clientRect.bottom);
-    MInputEvent end;
-    end.type = kInputKeyDown;
-    end.key = 35;
-    bar.HandleEvent(end);
-    fprintf(stderr, "client %d,%d,%d,%d inner %d,%d,%d,%d cvis %d,%d,%d,%d cwinpos %d,%d barvis %d size %d,%d\n", viewer.clientRect.left, viewer.clientRect.top, viewer.clientRect.right, viewer.clientRect.bottom,
-      viewer.innerRect.left, viewer.innerRect.top, viewer.innerRect.right, viewer.innerRect.bottom,
-      viewer.container->visibleRect.left, viewer.container->visibleRect.top, viewer.container->visibleRect.right, viewer.container->visibleRect.bottom,
-      viewer.container->windowPosition.x, viewer.container->windowPosition.y, int(bar.flags.visible), viewer.size.x, viewer.size.y);
-    fprintf(stderr, "after end pos %d offset %d\n", bar.GetPosition(), viewer.container->scrollOffset.y);
-  });
-  ShowContextHelp(&control, 0);
 }
 
 // An error window that records what it is asked to show.
