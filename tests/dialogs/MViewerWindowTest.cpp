@@ -5,9 +5,9 @@
 #include "dialogs/MViewerWindow.h"
 #include "richtext/STMLTestDrawer.h"
 #include "streams/MStdFileStream.h"
-#include "windowing/styles/MTexturedStyle.h"
 #include "windowing/layout/MLayoutOccupyBorder.h"
 #include "windowing/layout/MLayoutSide.h"
+#include "windowing/styles/MTexturedStyle.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -173,8 +173,9 @@ TEST_F(ViewerInDefaultStyleTest, EndAndTheWheelBringTheHelpPagesLastLineIntoView
     page += "<justify><s/></justify><name>Control " + std::to_string(i) +
             "</name> sets something of the sound, and this text says at some length what it does and howxxxxx and "
             "then a good deal more, on and on about the same control, so that it wraps, word after word after word.";
-  page += "<p/><p><i><cgreen>Move mouse cursor on a control and press F1 to get detailed info about it. If the F1 key "
-          "is captured by another application, try using Ctrl+F1, Shift+F1 or another combination.</cgreen></i></p>";
+  page +=
+      "<p/><p><i><cgreen>Move mouse cursor on a control and press F1 to get detailed info about it. If the F1 key "
+      "is captured by another application, try using Ctrl+F1, Shift+F1 or another combination.</cgreen></i></p>";
   MContentRef content;
   content.GetWritableData().SetSTML(FromUTF8String(page));
   for (const bool byWheel : {false, true}) {

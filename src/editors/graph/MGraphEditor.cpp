@@ -115,10 +115,10 @@ MString MGraphEditor::FormatPointText(MVector2DT<double> point) {
 // --- sizes and layout -------------------------------------------------------------------------
 
 int32_t MGraphEditor::WidestVerticalLabel(MFont& small, int32_t graphHeight, double first, double last,
-                                           MString& (MGraphEditor::*format)(MString&, double)) {
+                                          MString& (MGraphEditor::*format)(MString&, double)) {
   MString text;
-  int32_t widest = std::max(small.GetTextWidth((this->*format)(text, first)),
-                            small.GetTextWidth((this->*format)(text, last)));
+  int32_t widest =
+      std::max(small.GetTextWidth((this->*format)(text, first)), small.GetTextWidth((this->*format)(text, last)));
   const int32_t n = yLabelSpacing > 0 ? graphHeight / yLabelSpacing : 0;
   for (int32_t i = 1; i < n; ++i)
     widest = std::max(widest, small.GetTextWidth((this->*format)(text, first + i * (last - first) / n)));

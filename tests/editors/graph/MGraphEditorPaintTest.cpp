@@ -173,7 +173,6 @@ MString& Frequency(MString& result, MGraphEditor&, double value) {
   return result = MString::CreateCopy(text);
 }
 
-
 TEST_F(GraphEditorPaintTest, ANewEditorDrawsTheDefaultLabelsGridAndAxisLines) {
   MGraphEditor& e = LaidOut();
   PaintRecorder d;
