@@ -274,8 +274,12 @@ int64_t Handle(MNativeWindowSystem& system, const Event& event, MControlBase& ro
       FocusLost(system, root);
       return 0;
     case event_kind::close_request:
-      if (root.flags.modal || root.flags.modeless)
+      // Only a modal loop acts on its end message; a modeless window has
+      // none and closes as its own Close button closes it.
+      if (root.flags.modal)
         system.GetBackend().post(event.window, kMessageEndModal, 0, reinterpret_cast<uintptr_t>(&root));
+      else if (root.flags.modeless)
+        root.CloseFromDesktop();
       else
         root.Close();
       return 0;

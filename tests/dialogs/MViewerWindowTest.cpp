@@ -4,8 +4,10 @@
 #include "controls/content/MControlContent.h"
 #include "dialogs/MViewerWindow.h"
 #include "richtext/STMLTestDrawer.h"
+#include "streams/MStdFileStream.h"
 #include "windowing/layout/MLayoutOccupyBorder.h"
 #include "windowing/layout/MLayoutSide.h"
+#include "windowing/styles/MTexturedStyle.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -149,6 +151,61 @@ TEST_F(ViewerTest, TheViewerScrollsVerticallyInsideBordersOf10AndShowsTheSharedC
   EXPECT_EQ(shown->GetContent().GetData().textFlags, 24);
   EXPECT_EQ(content.GetData().textFlags, 24);
   EXPECT_EQ(Text(content.GetData().GetText()), "Help");
+}
+
+// In the build's default style, where the scroll bar leaves the page a
+// little narrower than the width it was measured at.
+class ViewerInDefaultStyleTest : public DialogTest {
+ protected:
+  MStyle* MakeStyle() override {
+    auto* style = new MTexturedStyle;
+    MStdFileStream file(MString(VELLISANT_STYLE_FILE), MStdFileStream::kRead);
+    style->Load(file);
+    return style;
+  }
+};
+
+// A help page of many entries ending in the hint: End and the wheel bring
+// its last line whole into the view.
+TEST_F(ViewerInDefaultStyleTest, EndAndTheWheelBringTheHelpPagesLastLineIntoView) {
+  std::string page = "<tagset name=\"name\"><b><cred></tagset>";
+  for (int i = 0; i < 30; ++i)
+    page += "<justify><s/></justify><name>Control " + std::to_string(i) +
+            "</name> sets something of the sound, and this text says at some length what it does and howxxxxx and "
+            "then a good deal more, on and on about the same control, so that it wraps, word after word after word.";
+  page +=
+      "<p/><p><i><cgreen>Move mouse cursor on a control and press F1 to get detailed info about it. If the F1 key "
+      "is captured by another application, try using Ctrl+F1, Shift+F1 or another combination.</cgreen></i></p>";
+  MContentRef content;
+  content.GetWritableData().SetSTML(FromUTF8String(page));
+  for (const bool byWheel : {false, true}) {
+    SCOPED_TRACE(byWheel ? "wheel" : "End");
+    During<MViewerWindow>([&](MViewerWindow& window) {
+      MViewer& viewer = *window.viewer;
+      MScrollBar& bar = *viewer.verticalBar;
+      MControl& shown = *viewer.content;
+      const int32_t view = viewer.container->visibleRect.bottom - viewer.container->visibleRect.top + 1;
+      // The page as wrapped to the width it is shown at.
+      const int32_t height = shown.ComputePlasticSize(0, shown.size.x);
+      ASSERT_GT(height, view);
+      MInputEvent input;
+      if (byWheel) {
+        input.type = kInputWheel;
+        input.wheelDelta = -120 * 1000;
+        viewer.HandleEvent(input);
+      } else {
+        input.type = kInputKeyDown;
+        input.key = 35;  // End
+        bar.HandleEvent(input);
+      }
+      EXPECT_EQ(bar.GetPosition() + view, height);
+      EXPECT_GE(shown.size.y, height);
+    });
+    MViewerWindow window(nullptr, MString("help"), content, MString(), false);
+    window.minimalClientSize.x = 400;
+    window.flags.autosavestate = false;
+    window.ShowModal(nullptr);
+  }
 }
 
 TEST_F(ViewerTest, TheViewerWindowTitleDefaultsToInformation) {

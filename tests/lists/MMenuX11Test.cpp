@@ -185,6 +185,29 @@ TEST_F(MenuUnderOpenboxTest, AMenuOpensAsAPopUpAtItsMeasuredSize) {
   EXPECT_EQ(attributes.height, root->size.y);
 }
 
+// A menu whose measure is just the size it was made with (a two-entry value
+// menu of the product's style, such as MIDI / Audio): its window, created
+// 1 x 1, still takes that size as it opens.
+TEST_F(MenuUnderOpenboxTest, AMenuMeasuredAtTheSizeItWasMadeWithOpensAtIt) {
+  ASSERT_TRUE(UnderWindowManager());
+  MMenu twin(nullptr, MString());
+  for (uint64_t value : {1, 2}) twin.AddItem(new MMenuItem(Caption(60, 12), value));
+  twin.GetSizeLimits();
+  const MControlBase::Point made = twin.size;
+  ASSERT_GE(made.x, 60);
+  root = std::make_unique<MMenu>(nullptr, MString());
+  for (uint64_t value : {1, 2}) root->AddItem(new MMenuItem(Caption(60, 12), value));
+  root->size = made;
+  root->ShowModeless(nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return Shown(*root); }));
+  PumpFor(300);
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(XGetWindowAttributes(user, Window(system->GetWindowHandle(*root)), &attributes));
+  EXPECT_EQ(attributes.width, made.x);
+  EXPECT_EQ(attributes.height, made.y);
+  EXPECT_EQ(root->size, made);
+}
+
 TEST_F(MenuUnderOpenboxTest, AMenuStaysOpenUntilTheUserClicksElsewhere) {
   ASSERT_TRUE(UnderWindowManager());
   // The editor: a window of ours that stays, with room to click into.

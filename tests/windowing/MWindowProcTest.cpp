@@ -199,6 +199,23 @@ TEST_F(WindowProcTest, ClosingAModalWindowEndsItsLoopWithResultZeroAndAnOrdinary
   EXPECT_EQ(root.closes, 1);
 }
 
+// A modeless window has no loop to end: it closes at once, as its Close
+// button closes it, and stays where it may not close.
+TEST_F(WindowProcTest, ClosingAModelessWindowClosesItUnlessItMayNot) {
+  platform::window_event e;
+  e.window = id;
+  e.kind = event_kind::close_request;
+  root.flags.modeless = true;
+  root.mayClose = false;
+  Inject(e);
+  EXPECT_EQ(root.closeRequests, 1);
+  EXPECT_EQ(root.closes, 0);
+  root.mayClose = true;
+  Inject(e);
+  EXPECT_EQ(root.closeRequests, 2);
+  EXPECT_EQ(root.closes, 1);
+}
+
 TEST_F(WindowProcTest, ALeaveEndsTheHoverAndQueuedEventsAreDeliveredAfterAMessage) {
   platform::window_event e;
   e.window = id;

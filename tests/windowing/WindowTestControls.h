@@ -57,6 +57,10 @@ class InputControl : public PaintingControl {
   }
   MControlBase* GetTopModalWindow() override { return blockedBy; }
   void Close() override { ++closes; }
+  bool RequestClose() override {
+    ++closeRequests;
+    return mayClose;
+  }
   void EndHover() override { ++hoverEnds; }
   bool OnFilesDropped(const MStringList& files) override {
     dropped = files.GetCount();
@@ -76,6 +80,8 @@ class InputControl : public PaintingControl {
   MControlBase* blockedBy = nullptr;
   int32_t activations = 0;
   int32_t closes = 0;
+  int32_t closeRequests = 0;
+  bool mayClose = true;
   int32_t hoverEnds = 0;
   int32_t dropped = -1;
   std::vector<MString> droppedFiles;

@@ -68,7 +68,14 @@ void MScroller::UpdateStyle() {
   if (!showH && !showV) return;
   const int32_t vw = std::max(clientRect.right - clientRect.left + 1, 0);
   const int32_t vh = std::max(clientRect.bottom - clientRect.top + 1, 0);
-  const int32_t cw = std::max(vw, container->minimalSize.x), ch = std::max(vh, container->minimalSize.y);
+  const int32_t cw = std::max(vw, container->minimalSize.x);
+  int32_t ch = std::max(vh, container->minimalSize.y);
+  // A plastic client shown only as wide as the view is as tall as it wraps
+  // to there: the bar may leave it narrower than the width its minimal
+  // height was measured at, and its last lines would lie beyond the range.
+  if (!showH && container->clientControl != nullptr && container->clientControl->flags.plastic &&
+      container->clientControl->flags.visible)
+    ch = std::max(ch, container->clientControl->GetPlasticCrossSize(0, vw));
   // A range of content length - 1: the last position shows the content's
   // last pixel at the view's edge, never a pixel beyond it.
   const auto axis = [](MScrollBar& bar, bool shown, int32_t content, int32_t view, int32_t& offset, int32_t& length) {

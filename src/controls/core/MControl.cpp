@@ -803,6 +803,10 @@ void MControl::CloseByButton(MOnClickParams&) {
   if (RequestClose()) Cancel();
 }
 
+void MControl::CloseFromDesktop() {
+  if (RequestClose()) Cancel();
+}
+
 void MControl::ToggleCollapsedHandler(MOnClickParams&) { ToggleCollapsed(); }
 
 void MControl::OnEnableChildrenEvent(MOnEnableChildrenParams& params) {

@@ -160,6 +160,8 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   // 23: whether the window may close: without ask-before-closing yes, else
   // the user's answer to the question.
   bool RequestClose() override;
+  // The desktop's close of a modeless window: as the caption's Close button.
+  void CloseFromDesktop() override;
   // 24: empty; after every change of the collapsed flag.
   virtual void OnCollapsedChanged();
   // 25 to 28: hover and cursor. Entering and leaving set the hovered flag

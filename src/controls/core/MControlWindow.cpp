@@ -352,14 +352,21 @@ void MControl::MovePopupInsideWorkArea(Point screen) {
   MRect area;
   system->GetMonitorWorkArea(area, &screen);
   Point at = screen;
+  const int32_t w = GetCurrentWidth(), h = GetCurrentHeight();
   if (!area.IsEmpty()) {
-    const int32_t w = GetCurrentWidth(), h = GetCurrentHeight();
     if (at.x + w - 1 > area.right) at.x -= at.x + w - 1 - area.right;
     if (at.x < area.left) at.x = area.left;
     if (at.y + h - 1 > area.bottom) at.y -= at.y + h - 1 - area.bottom;
     if (at.y < area.top) at.y = area.top;
   }
-  system->SetWindowPosition(*this, at);
+  // The system window takes the size it was placed for: a pop-up whose
+  // content needs just the size it was made with was never resized, and
+  // its system window kept the 1 x 1 it was created at.
+  if (w > 0 && h > 0) {
+    system->SetWindowRect(*this, {at.x, at.y, at.x + w - 1, at.y + h - 1});
+  } else {
+    system->SetWindowPosition(*this, at);
+  }
   position = at;
 }
 

@@ -103,6 +103,11 @@ void MEdit::ShowKeyboard() {
   keyboardWindowOwned = true;
   auto* copy = new MEdit(keyboard, MString("Edit"), MString(), false);
   CopyStateFrom(*this, *copy);
+  // Without a selection to work on, typing goes on after the text, where
+  // Backspace takes its last character.
+  if (copy->selectionEnd < 0) copy->SetCursorPos(copy->GetText().GetLength());
+  // Return in a one-line copy closes the keyboard, which hands the text over.
+  if (!copy->editFlags.multiLine) copy->enterPressed.AddHandler(this, &MEdit::OnKeyboardEnter);
   keyboardEdit = copy;
   keyboard->topLayout->AppendControl(*copy);
   keyboard->edit = copy;
@@ -156,6 +161,14 @@ void MEdit::OnKeyboardClosed(MOnNotifyParams&) {
   if (!keyboardEdit) return;
   CopyStateFrom(*keyboardEdit, *this);
   PostNotify();
+  // The text comes over as typed here and confirmed: one line takes it as
+  // its Enter does.
+  if (!editFlags.multiLine && !editFlags.readOnly) enterPressed.Post(MOnNotifyParams{nullptr, this});
+}
+
+void MEdit::OnKeyboardEnter(MOnNotifyParams&) {
+  if (auto* keyboard = dynamic_cast<MControl*>(keyboardWindow); keyboard != nullptr && keyboard->flags.open)
+    keyboard->CloseWithResult(uint32_t(MModalValue::Ok));
 }
 
 // --- XML and state --------------------------------------------------------------------------------

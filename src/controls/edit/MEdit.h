@@ -167,8 +167,11 @@ class MEdit : public MControl {
   // option.
   static void CopyStateFrom(MEdit& source, MEdit& target);
   // The keyboard window's closed notification: the keyboard's edit is
-  // copied back into this edit, then the change notification is posted.
+  // copied back into this edit, then the change notification is posted;
+  // a one-line edit then posts enterPressed, as its Enter key does.
   void OnKeyboardClosed(MOnNotifyParams& params);
+  // Return in the keyboard's one-line copy: the keyboard window closes.
+  void OnKeyboardEnter(MOnNotifyParams& params);
 
   // --- options --------------------------------------------------------------------------------
   void SetWrapLines(bool on);

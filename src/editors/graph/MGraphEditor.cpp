@@ -5,6 +5,8 @@
 #include "editors/graph/MGraphOverlayPainter.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
+#include "graphics/MDrawerUsingStyle.h"
+#include "graphics/MFont.h"
 #include "graphics/base/MVirtualKeys.h"
 #include "streams/xml/MXMLItem.h"
 #include "values/ValueTexts.h"
@@ -112,6 +114,17 @@ MString MGraphEditor::FormatPointText(MVector2DT<double> point) {
 
 // --- sizes and layout -------------------------------------------------------------------------
 
+int32_t MGraphEditor::WidestVerticalLabel(MFont& small, int32_t graphHeight, double first, double last,
+                                          MString& (MGraphEditor::*format)(MString&, double)) {
+  MString text;
+  int32_t widest =
+      std::max(small.GetTextWidth((this->*format)(text, first)), small.GetTextWidth((this->*format)(text, last)));
+  const int32_t n = yLabelSpacing > 0 ? graphHeight / yLabelSpacing : 0;
+  for (int32_t i = 1; i < n; ++i)
+    widest = std::max(widest, small.GetTextWidth((this->*format)(text, first + i * (last - first) / n)));
+  return widest;
+}
+
 MGraphEditor::Margins MGraphEditor::GetMargins() {
   MSynchronizationGuard guard(Lock(), kShared);
   Margins margins;
@@ -119,6 +132,23 @@ MGraphEditor::Margins MGraphEditor::GetMargins() {
   margins.top = 5;
   margins.right = Has(kRightAxis) ? 41 : 5;
   margins.bottom = Has(kBottomAxis) ? 17 : 5;
+  if (!Has(kLeftAxis) && !Has(kRightAxis)) return margins;
+  // The side bands are as wide as their widest label (4 pixels off the
+  // graph, one of air): a value such as "-24.00 dB" is never cut.
+  MScopedControlDrawer drawer(*this);
+  MFont* small = drawer.GetDrawer() != nullptr ? drawer->GetFont(MStdFont::Small) : nullptr;
+  if (small == nullptr) return margins;
+  const int32_t height = std::max(clientRect.bottom - clientRect.top + 1 - margins.top - margins.bottom, 0);
+  // Renderers' labels are placed by their renderers.
+  if (Has(kLeftAxis) && yRenderer == nullptr && yOverrideRenderer == nullptr) {
+    const double first = minY + (maxY - minY) * yView0, last = minY + (maxY - minY) * yView1;
+    margins.left = std::max(margins.left, WidestVerticalLabel(*small, height, first, last, &MGraphEditor::FormatY) + 5);
+  }
+  if (Has(kRightAxis) && rightRenderer == nullptr && rightOverrideRenderer == nullptr) {
+    const double first = minRight + (maxRight - minRight) * yView0, last = minRight + (maxRight - minRight) * yView1;
+    margins.right =
+        std::max(margins.right, WidestVerticalLabel(*small, height, first, last, &MGraphEditor::FormatRight) + 5);
+  }
   return margins;
 }
 

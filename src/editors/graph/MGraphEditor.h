@@ -98,6 +98,10 @@ class MGraphEditor : public MControl, public MGraphEditorInterface {
   // 41 left with the left axis, 41 right with the right axis, 17 bottom
   // with the bottom axis, 5 otherwise and at the top.
   Margins GetMargins();
+  // The widest of the default labels a side band shows for the graph's
+  // height and values from `first` to `last`.
+  int32_t WidestVerticalLabel(MFont& small, int32_t graphHeight, double first, double last,
+                              MString& (MGraphEditor::*format)(MString&, double));
 
   // The Y view from the Y zoomer, then re-layout, repaint and every
   // graph's transform. The second form is the zoomers' change handler.

@@ -133,14 +133,25 @@ void MGraphEditor::DrawContent(MDrawer& drawer) {
       const int32_t width = g.right - g.left + 1;
       if (Has(kBottomAxis)) {
         const MRect band{g.left, g.bottom + 1, g.right, c.bottom};
+        const auto measure = [&](const MString& t) { return font != nullptr ? font->GetTextWidth(t) : 0; };
         drawer.AlignedTextOut(font, band, FormatX(text, first), kLine | kMiddle, colors.line, kBlend);
+        // Where the texts stand: the first from the left edge, the last up
+        // to the right one; an inner label that would touch a neighbour
+        // (4 pixels apart) is left out.
+        int64_t taken = int64_t(g.left) + measure(text) - 1;
         drawer.AlignedTextOut(font, band, FormatX(text, last), kLine | kMiddle | kRight, colors.line, kBlend);
+        const int64_t lastStart = int64_t(g.right) - measure(text) + 1;
+        constexpr int32_t kLabelGap = 4;
         const int32_t n = xLabelSpacing > 0 ? width / xLabelSpacing : 0;
         for (int32_t i = 1; i < n; ++i) {
           const int32_t centre = g.left + (width * i) / n;
-          drawer.AlignedTextOut(font, {centre - xLabelSpacing, g.bottom + 1, centre + xLabelSpacing, c.bottom},
-                                FormatX(text, first + i * (last - first) / n), kLine | kMiddle | kCentre, colors.line,
-                                kBlend);
+          FormatX(text, first + i * (last - first) / n);
+          const int32_t w = measure(text);
+          const int64_t start = int64_t(centre) - w / 2, end = start + w - 1;
+          if (start <= taken + kLabelGap || end >= lastStart - kLabelGap) continue;
+          taken = end;
+          drawer.AlignedTextOut(font, {centre - xLabelSpacing, g.bottom + 1, centre + xLabelSpacing, c.bottom}, text,
+                                kLine | kMiddle | kCentre, colors.line, kBlend);
         }
       }
       DrawDefaultGrid(drawer, true, colors.major, colors.minor);

@@ -115,6 +115,10 @@ bool MControlBase::RequestClose() { return true; }
 
 void MControlBase::Close() {}
 
+void MControlBase::CloseFromDesktop() {
+  if (RequestClose()) Close();
+}
+
 void MControlBase::ActivateWindow() {}
 
 MControlBase* MControlBase::GetTopModalWindow() { return nullptr; }

@@ -85,6 +85,9 @@ class MControlBase : public MEventTarget {
   // Whether the control may close.
   virtual bool RequestClose();
   virtual void Close();
+  // The desktop's close of a window without a loop of its own: here
+  // RequestClose, then Close; a control closes as its caption's Close does.
+  virtual void CloseFromDesktop();
   virtual void ActivateWindow();
   // The modal window that blocks this control's window, or null.
   virtual MControlBase* GetTopModalWindow();

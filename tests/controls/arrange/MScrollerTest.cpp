@@ -122,6 +122,50 @@ TEST_F(ScrollerTest, HidingTheHorizontalBarMakesTheContainerAsWideAsTheView) {
   EXPECT_EQ(h, 9);
 }
 
+// A text of 20,000 square pixels that wraps to the width it is given: its
+// height is the area over the width.
+class Paragraph : public MControl {
+ public:
+  using MControl::MControl;
+  int32_t ComputePlasticSize(int32_t axis, int32_t length) override {
+    return length > 0 ? (20000 + length - 1) / length : 0;
+  }
+};
+
+// The text's minimal width (95, as a help page's is its measured width)
+// is more than the view beside the bar leaves it: the bar's range reaches
+// the end of the text as wrapped to the width it has, so that End and the
+// wheel show its last line.
+TEST_F(ScrollerTest, APlasticTextNarrowerThanItsMinimalWidthScrollsToItsLastLine) {
+  scroller = new MScroller(&window, MString("scroller"), 2, MControlType::Panel);
+  scroller->size = {100, 80};
+  auto* text = new Paragraph(scroller->container, MString("text"));
+  text->flags.plastic = true;
+  text->layoutRatio = {100, 100};
+  text->minimalClientSize.x = 95;
+  scroller->container->SetClientControl(text);
+  MakeWindow(window);
+  scroller->Refresh();
+  Deliver();
+  const int32_t width = C().size.x;
+  ASSERT_LT(width, 95);
+  const int32_t height = text->ComputePlasticSize(0, width);
+  for (const bool byWheel : {false, true}) {
+    SCOPED_TRACE(byWheel ? "wheel" : "End");
+    V().Home(true);
+    Deliver();
+    if (byWheel) {
+      scroller->HandleEvent(Wheel(-120 * 100));
+    } else {
+      V().HandleEvent(Key(kInputKeyDown, 35));
+    }
+    Deliver();
+    EXPECT_EQ(V().scrollPosition + ViewHeight(), height);
+    EXPECT_GE(C().size.y, height);
+    EXPECT_EQ(C().GetRectInParent().top + height - 1, scroller->clientRect.bottom);
+  }
+}
+
 TEST_F(ScrollerTest, XmlShowsAndHidesTheBars) {
   Build(1, {10, 10});
   MXMLItem item(MString("scroller"));

@@ -370,6 +370,49 @@ TEST_F(X11FocusUnderOpenboxTest, QuickClicksLandWhateverCameBefore) {
   popup.reset();
 }
 
+// The manager's close of a modeless window (Settings, Presets and the
+// like), as its close button asks (_NET_CLOSE_WINDOW to the root, which
+// openbox hands on as WM_DELETE_WINDOW) and as a client sends it itself.
+TEST_F(X11FocusUnderOpenboxTest, TheDesktopsCloseClosesAModelessWindowAsItsCloseButtonDoes) {
+  ASSERT_TRUE(UnderWindowManager());
+  auto editor = MakeEditor();
+  ShowFocused(*editor, nullptr);
+  for (const bool throughManager : {true, false}) {
+    SCOPED_TRACE(throughManager ? "_NET_CLOSE_WINDOW" : "WM_DELETE_WINDOW");
+    popup = Make("settings", editor.get(), 400);
+    popup->coreFlags.closeWhenDeactivated = false;
+    ShowFocused(*popup, editor.get());
+    const Window window = Window(system->GetWindowHandle(*popup));
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.format = 32;
+    if (throughManager) {
+      close.xclient.message_type = XInternAtom(user, "_NET_CLOSE_WINDOW", False);
+      close.xclient.data.l[0] = CurrentTime;
+      close.xclient.data.l[1] = 2;  // from a pager or a user's tool
+      XSendEvent(user, DefaultRootWindow(user), False, SubstructureRedirectMask | SubstructureNotifyMask, &close);
+    } else {
+      close.xclient.message_type = XInternAtom(user, "WM_PROTOCOLS", False);
+      close.xclient.data.l[0] = long(XInternAtom(user, "WM_DELETE_WINDOW", False));
+      close.xclient.data.l[1] = CurrentTime;
+      XSendEvent(user, window, False, NoEventMask, &close);
+    }
+    XFlush(user);
+    EXPECT_TRUE(PumpUntil([&] { return !popup->flags.open; }));
+    EXPECT_EQ(popup->modalResult, 2u);
+    EXPECT_FALSE(system->IsWindowVisible(*popup));
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(PumpUntil([&] {
+      XGetWindowAttributes(user, window, &attributes);
+      return attributes.map_state != IsViewable;
+    }));
+    EXPECT_TRUE(editor->flags.open);
+    popup.reset();
+    PumpFor(100);
+  }
+}
+
 // Takes dropped files when it is told to, else hands them on as the base
 // does.
 class DropTarget : public MControl {

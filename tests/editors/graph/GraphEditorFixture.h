@@ -112,8 +112,13 @@ class GraphEditorStyle : public RecordingStyle {
   void GetMinimalSize(const MControlBase& control, int32_t& width, int32_t& height) override {
     GetDefaultSize(control, width, height);
   }
+  // A renderer that measures (null: the recorder, which gives no drawer).
+  MRenderer* GetRenderer(const MControlBase& control) override {
+    return measuring != nullptr ? measuring : RecordingStyle::GetRenderer(control);
+  }
   bool sizedZoomers = false;
   MColor shape{40, 60, 80, 180};
+  MRenderer* measuring = nullptr;
 };
 
 class GraphEditorTest : public ::testing::Test {

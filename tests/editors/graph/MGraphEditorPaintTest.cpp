@@ -9,6 +9,8 @@
 #include "graphics/MTextLayout.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -146,6 +148,31 @@ MString& MarkX(MString& result, MGraphEditor&, double value) {
 
 // --- axes and grid ------------------------------------------------------------------------
 
+// Gives the editor a drawer of the recorder's fake font, to measure with.
+class MeasuringRenderer : public RecordingRenderer {
+ public:
+  MDrawer* CreateDrawer(MControlBase&) override { return new PaintRecorder; }
+  void ReleaseDrawer(MControlBase&, MDrawer* drawer) override { delete drawer; }
+};
+
+// Labels as long as the side-chain equalizer's: gains such as "-24.00 dB"
+// and frequencies such as "3557 Hz" and "20.0 kHz".
+MString& Gain(MString& result, MGraphEditor&, double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f dB", value);
+  return result = MString::CreateCopy(text);
+}
+MString& Frequency(MString& result, MGraphEditor&, double value) {
+  const double hz = 20.0 * std::pow(1000.0, value);
+  char text[32];
+  if (hz >= 10000.0) {
+    std::snprintf(text, sizeof text, "%.1f kHz", hz / 1000.0);
+  } else {
+    std::snprintf(text, sizeof text, "%.0f Hz", hz);
+  }
+  return result = MString::CreateCopy(text);
+}
+
 TEST_F(GraphEditorPaintTest, ANewEditorDrawsTheDefaultLabelsGridAndAxisLines) {
   MGraphEditor& e = LaidOut();
   PaintRecorder d;
@@ -216,6 +243,54 @@ TEST_F(GraphEditorPaintTest, ANewEditorDrawsTheDefaultLabelsGridAndAxisLines) {
   // No renderer drew: no grid values.
   EXPECT_TRUE(e.xGridValues.IsEmpty());
   EXPECT_TRUE(e.yGridValues.IsEmpty());
+}
+
+// Each default label's text fits the rectangle it is drawn in (the side
+// bands are as wide as their widest label), and the bottom axis's labels
+// keep apart, its last inner one included.
+TEST_F(GraphEditorPaintTest, DefaultLabelsFitTheirRectanglesAndDoNotOverlap) {
+  static MeasuringRenderer measuring;
+  style->measuring = &measuring;
+  MGraphEditor& e = NewEditor();
+  e.minY = -24.0;
+  e.maxY = 24.0;
+  e.minRight = -24.0;
+  e.maxRight = 24.0;
+  e.yFormatter = &Gain;
+  e.rightFormatter = &Gain;
+  e.xFormatter = &Frequency;
+  e.SetOptions(uint16_t(e.options | MGraphEditor::kRightAxis));
+  LayOut();
+  PaintRecorder d;
+  e.DrawContent(d);
+  const MRect g = e.graphRect;
+  const auto width = [](const PaintRecorder::Text& t) { return int32_t(t.text.size()) * 6; };
+  struct Extent {
+    int32_t start, end;
+    std::string text;
+  };
+  std::vector<Extent> bottom;
+  int32_t sides = 0;
+  for (const PaintRecorder::Text& t : d.texts) {
+    SCOPED_TRACE(t.text);
+    if (t.rect.top > g.bottom) {
+      int32_t start = t.rect.left;
+      if ((t.flags & MTextLayout::kRight) != 0) start = t.rect.right - width(t) + 1;
+      if ((t.flags & MTextLayout::kCentre) != 0) start = (t.rect.left + t.rect.right + 1 - width(t)) / 2;
+      bottom.push_back({start, start + width(t) - 1, t.text});
+      EXPECT_GE(start, t.rect.left);
+      EXPECT_LE(start + width(t) - 1, t.rect.right);
+    } else if (t.rect.right < g.left || t.rect.left > g.right) {
+      ++sides;
+      EXPECT_LE(width(t), t.rect.right - t.rect.left + 1);
+    }
+  }
+  EXPECT_GE(sides, 4);
+  ASSERT_GE(bottom.size(), 3u);
+  std::sort(bottom.begin(), bottom.end(), [](const Extent& a, const Extent& b) { return a.start < b.start; });
+  for (size_t i = 1; i < bottom.size(); ++i)
+    EXPECT_LT(bottom[i - 1].end, bottom[i].start) << bottom[i - 1].text << " | " << bottom[i].text;
+  style->measuring = nullptr;
 }
 
 TEST_F(GraphEditorPaintTest, AnEmptyGraphRectangleDrawsNothing) {

@@ -5,6 +5,7 @@
 #include "controls/content/MControlContent.h"
 #include "controls/core/MXmlLoader.h"
 #include "controls/edit/MEdit.h"
+#include "controls/edit/MKeyboardControl.h"
 #include "controls/values/MTracker.h"
 #include "dialogs/DialogFixture.h"
 #include "editors/MEditorCreators.h"
@@ -98,6 +99,15 @@ class ColorEditorTest : public DialogTest {
     for (int32_t i = 0; i < parent.children.GetCount(); ++i) {
       auto* control = static_cast<MControl*>(parent.children.GetAt(i));
       if (control->GetID() == MString(id)) return dynamic_cast<C*>(control);
+    }
+    return nullptr;
+  }
+  // The control of the id anywhere below `parent`.
+  static MControl* Deep(MControlBase& parent, const char* id) {
+    for (int32_t i = 0; i < parent.children.GetCount(); ++i) {
+      auto* control = static_cast<MControl*>(parent.children.GetAt(i));
+      if (control->GetID() == MString(id)) return control;
+      if (MControl* found = Deep(*control, id)) return found;
     }
     return nullptr;
   }
@@ -653,6 +663,52 @@ TEST_F(ColorSelectWindowTest, OkKeepsTheEditorsColourAndCancelRestoresTheOldOne)
     EXPECT_EQ(Of(button->GetLinkedColor()), c.after);
     Deliver();
     EXPECT_GE(buttonChanges.count, 2);
+  }
+}
+
+// A value typed through the hex field's on-screen keyboard is taken as
+// Enter in the field takes it, whether the keyboard's Close button or
+// Return closes it; the keyboard's caret starts after the text.
+TEST_F(ColorSelectWindowTest, TheKeyboardHandsItsTextOverAsEnterDoes) {
+  for (const bool byReturn : {false, true}) {
+    SCOPED_TRACE(byReturn ? "Return" : "Close");
+    chosen = Rgb(10, 20, 30, 255);
+    During<MColorEditor>([&](MColorEditor& w) {
+      w.hexEdit->ShowKeyboard();
+      auto* keyboard = dynamic_cast<MKeyboardControl*>(w.hexEdit->keyboardWindow);
+      ASSERT_NE(keyboard, nullptr);
+      ASSERT_NE(keyboard->edit, nullptr);
+      MEdit& copy = *keyboard->edit;
+      EXPECT_EQ(Text(copy.GetText()), "0A141EFF");
+      MControl* backspace = Deep(*keyboard, "BackSpace");
+      ASSERT_NE(backspace, nullptr);
+      MOnClickParams press{nullptr, backspace, 0, 0};
+      keyboard->OnSpecialKey(press);
+      EXPECT_EQ(Text(copy.GetText()), "0A141EF");
+      // Ctrl+A on the real keyboard, then the new value.
+      MInputEvent all;
+      all.type = kInputKeyDown;
+      all.key = 'A';
+      all.modifiers = 16;
+      keyboard->SendEvent(all);
+      Type(*keyboard, "00FF00FF");
+      EXPECT_EQ(Text(copy.GetText()), "00FF00FF");
+      if (byReturn) {
+        Key(*keyboard, 13);
+      } else {
+        auto* close = dynamic_cast<MButton*>(Deep(*keyboard, "Close"));
+        ASSERT_NE(close, nullptr);
+        close->Click(0, 0);
+      }
+      Deliver();
+      EXPECT_FALSE(keyboard->flags.open);
+      EXPECT_EQ(Hex(w), "00FF00FF");
+      EXPECT_EQ(Of(w.GetColor()), (Rgba{0, 255, 0, 255}));
+      Child<MButton>(w, "buttonok")->Click(0, 0);
+    });
+    button->Click(0, 0);
+    EXPECT_EQ(answered, 1u);
+    EXPECT_EQ(Of(chosen), (Rgba{0, 255, 0, 255}));
   }
 }
 
