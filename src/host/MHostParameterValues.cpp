@@ -386,6 +386,7 @@ int32_t MHostParameterValues::Load(MAudioPlugin& plugin, MXMLItem& root) const {
       cache_.loadedValues = listed;
     }
     if (listed.empty()) return 0;
+    writes.reserve(listed.size());
     plugin.GetParametersHeldByDocument(held);
     // What the document holds to its digits is refined where it agrees.
     std::vector<double> now;
