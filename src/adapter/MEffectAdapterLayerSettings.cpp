@@ -412,8 +412,13 @@ void MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument(std::ve
         uint16_t role = kOther;
         const auto keep = [&] {
           const int32_t first = block->firstIndex;
-          if (role != kOther && !block->temporary && first >= 0)
-            documentRoles_.push_back({first, first + std::max(0, block->count), role});
+          if (role == kOther || block->temporary || first < 0) return;
+          // Blocks of one role side by side are one run.
+          const int32_t end = first + std::max(0, block->count);
+          if (!documentRoles_.empty() && documentRoles_.back().role == role && documentRoles_.back().end == first)
+            documentRoles_.back().end = end;
+          else
+            documentRoles_.push_back({first, end, role});
         };
         for (int32_t i = 0; i < kModulatorCount; ++i)
           if (block->blockPrefix == MString("LFO ") + IntegerToString(i + 1)) {

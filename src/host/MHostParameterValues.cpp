@@ -285,7 +285,13 @@ void MHostParameterValues::Save(MAudioPlugin& plugin, MXMLItem& root) const {
       values.size() == cache_.savedValues.size() &&
       std::equal(values.begin(), values.end(), cache_.savedValues.begin(),
                  [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); })) {
-    write(cache_.savedAttributes);
+    if (cache_.savedForm == nullptr) {
+      MXMLItem element{MString(kElementName)};
+      element.SetIntAttribute(MString("Count"), int64_t(count));
+      for (const auto& [name, text] : cache_.savedAttributes) element.SetAttribute(name, text);
+      cache_.savedForm = std::make_shared<const MXMLWrittenElement>(element, MString(kElementName), MString("utf-8"));
+    }
+    (new MXMLItem(&root, MString(kElementName)))->SetWrittenForm(cache_.savedForm);
     return;
   }
   const std::vector<int32_t>& grids = plugin.GetParameterValueGrids();
@@ -340,6 +346,7 @@ void MHostParameterValues::Save(MAudioPlugin& plugin, MXMLItem& root) const {
     if (!texts[f].empty()) attributes.emplace_back(MString(names[f]), MString::CreateCopy(texts[f].c_str()));
   write(attributes);
   cache_.savedAttributes = std::move(attributes);
+  cache_.savedForm.reset();
   cache_.savedHeld = std::move(held);
   cache_.savedLayout = plugin.GetAutomationLayoutVersion();
   cache_.savedValues = std::move(values);
@@ -352,22 +359,34 @@ int32_t MHostParameterValues::Load(MAudioPlugin& plugin, MXMLItem& root) const {
   std::vector<Value> writes;
   std::vector<uint8_t> held;
   if (MXMLItem* element = Child(root, kElementName)) {
-    // The element's text as it was read last: its values as they were (a
-    // missing attribute reads as an empty one).
+    // The element as it was read last (the same bytes written before, or
+    // the same text): its values as they were.
+    const std::shared_ptr<const MXMLWrittenElement> form = element->ShareWrittenForm();
     std::vector<MString> text;
-    for (const char* name : {"Count", "Values", "Floats", "Doubles", "Steps"})
-      text.push_back(element->HasAttribute(MString(name)) ? element->GetAttribute() : MString());
-    {
+    if (form != nullptr) {
       std::lock_guard<std::mutex> guard(cache_.lock);
-      if (text == cache_.loadedAttributes) listed = cache_.loadedValues;
+      if (form == cache_.loadedForm) listed = cache_.loadedValues;
+    }
+    if (listed.empty()) {
+      element->ReadWrittenForm();
+      // A missing attribute reads as an empty one.
+      for (const char* name : {"Count", "Values", "Floats", "Doubles", "Steps"})
+        text.push_back(element->HasAttribute(MString(name)) ? element->GetAttribute() : MString());
+      std::lock_guard<std::mutex> guard(cache_.lock);
+      if (text == cache_.loadedAttributes) {
+        listed = cache_.loadedValues;
+        cache_.loadedForm = form;
+      }
     }
     if (listed.empty()) {
       if (!ElementValues(*element, count, true, listed)) return 0;
       std::lock_guard<std::mutex> guard(cache_.lock);
       cache_.loadedAttributes = std::move(text);
+      cache_.loadedForm = form;
       cache_.loadedValues = listed;
     }
     if (listed.empty()) return 0;
+    writes.reserve(listed.size());
     plugin.GetParametersHeldByDocument(held);
     // What the document holds to its digits is refined where it agrees.
     std::vector<double> now;
@@ -401,4 +420,12 @@ int32_t MHostParameterValues::Load(MAudioPlugin& plugin, MXMLItem& root) const {
   }
   plugin.ApplyStateValues(writes);
   return int32_t(writes.size());
+}
+
+MXMLItem* MHostParameterValues::AppendLastWritten(MXMLItem& before) const {
+  std::lock_guard<std::mutex> guard(cache_.lock);
+  if (cache_.savedForm == nullptr) return nullptr;
+  auto* element = new MXMLItem(&before, MString(kElementName));
+  element->SetWrittenForm(cache_.savedForm);
+  return element;
 }

@@ -36,12 +36,14 @@
 #include "plugin/MAudioPlugin.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 class MXMLItem;
+class MXMLWrittenElement;
 
 class MHostParameterValues {
  public:
@@ -69,6 +71,13 @@ class MHostParameterValues {
   // given to the plug-in.
   int32_t Load(MAudioPlugin& plugin, MXMLItem& root) const;
 
+  // Before a load parses a document against the tree of a save (`before`,
+  // its root): appends the element the last save wrote, as it was written,
+  // so that a document that repeats it has it unparsed and Load knows it.
+  // The item appended, for the caller to delete after the parse; null
+  // when there is none.
+  MXMLItem* AppendLastWritten(MXMLItem& before) const;
+
  private:
   std::vector<double> fresh_;
   // The last save's values, the document's part in them and the element's
@@ -82,7 +91,13 @@ class MHostParameterValues {
     // Kept as the element holds them: a save that repeats the last one
     // shares their text, a load compares it as it was read.
     std::vector<std::pair<MString, MString>> savedAttributes;
+    // The element of the last save as a document holds it, once it was
+    // saved twice alike: saves that repeat it copy its bytes, and a
+    // document that repeats them is neither parsed nor read again.
+    std::shared_ptr<const MXMLWrittenElement> savedForm;
     std::vector<MString> loadedAttributes;
+    // The written element the loaded values were read from, if any.
+    std::shared_ptr<const MXMLWrittenElement> loadedForm;
     std::vector<std::pair<int32_t, double>> loadedValues;
   };
   mutable Cache cache_;

@@ -127,7 +127,16 @@ bool LoadStateDocument(MAudioPlugin& plugin, MMemoryStream& in, const MHostParam
     // load what they saved: the elements written before that the document
     // repeats are not read again.
     StoreInto(plugin, previous, kSave, true, hostValues != nullptr);
-    LoadCompressedWithin(document, in, kMaxStateDocumentBytes, &previous);
+    // The values beside it as the last save wrote them, for the parse only:
+    // going back sets no host values.
+    MXMLItem* written = hostValues != nullptr ? hostValues->AppendLastWritten(previous) : nullptr;
+    try {
+      LoadCompressedWithin(document, in, kMaxStateDocumentBytes, &previous);
+    } catch (...) {
+      if (written != nullptr) MXMLItem::Delete(written);
+      throw;
+    }
+    if (written != nullptr) MXMLItem::Delete(written);
     // Any other document would load as a state that sets nothing, and
     // every setting it lacks would go back to its default.
     if (MString::CompareRange(document.name, 0, MString(kRootName), 0, MString::kWholeLength) != 0) return false;

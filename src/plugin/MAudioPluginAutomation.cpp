@@ -606,9 +606,15 @@ void MAudioPlugin::ApplyStateValues(const std::vector<std::pair<int32_t, double>
   // values the rounds below compare and set.
   MStateLoadScope loading;
   for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) GetAutomationAdapterAt(b)->BeforeStateValues();
-  const std::vector<int32_t> driving = GetDrivingParameters();
+  // Looked up for every value in every round: a flag by index.
+  std::vector<uint8_t> driving;
+  for (const int32_t index : GetDrivingParameters()) {
+    if (index < 0) continue;
+    if (size_t(index) >= driving.size()) driving.resize(size_t(index) + 1, 0);
+    driving[size_t(index)] = 1;
+  }
   const auto drives = [&](int32_t index) {
-    return !driving.empty() && std::binary_search(driving.begin(), driving.end(), index);
+    return index >= 0 && size_t(index) < driving.size() && driving[size_t(index)] != 0;
   };
   const auto set = [&](const std::pair<int32_t, double>& value) {
     SetParameter(value.first, value.second, false);

@@ -312,6 +312,40 @@ TEST_F(HostParameterValuesTest, ValuesThatAreNotOursArePassedOver) {
   }
 }
 
+// Hosts save and load one state again and again: a repeated save writes
+// the same bytes, each load of them gives back the values a host moved
+// since, and an edit of the values beside the document still loads as
+// edited, before and after the state it edits.
+TEST_F(HostParameterValuesTest, AStateSavedAndLoadedAgainAndAgainKeepsItsValuesAndItsEdits) {
+  Instance instance;
+  const int32_t step20 = instance.Index("Band 1 - Shape - Step sequencer - Value 20");
+  instance.plugin->SetParameter(step20, 0.75, false);
+  const std::vector<unsigned char> state = instance.Save();
+  ASSERT_EQ(instance.Save(), state);
+  ASSERT_EQ(instance.Save(), state);
+  const std::string document = vellisant::test::InflateChunk(state);
+  const std::string count = std::to_string(instance.plugin->GetParameterCount());
+  const auto at = document.find("<HostValuesOutside Count=\"" + count + "\"");
+  ASSERT_NE(at, std::string::npos);
+  std::string edited = document;
+  edited.replace(at, document.find("/>", at) + 2 - at,
+                 "<HostValuesOutside Count=\"" + count + "\" Values=\"" + std::to_string(step20) + ":0.5\"/>");
+  const std::vector<unsigned char> edit = vellisant::test::DeflateChunk(edited);
+  const struct {
+    const std::vector<unsigned char>* bytes;
+    double value;
+  } loads[] = {{&state, 0.75}, {&state, 0.75}, {&state, 0.75}, {&edit, 0.5},
+               {&edit, 0.5},   {&state, 0.75}, {&state, 0.75}};
+  for (const auto& load : loads) {
+    instance.plugin->SetParameter(step20, 0.125, false);
+    ASSERT_TRUE(instance.Load(*load.bytes));
+    EXPECT_EQ(instance.plugin->GetParameter(step20), load.value);
+    if (load.bytes == &state) {
+      EXPECT_EQ(instance.Save(), state);
+    }
+  }
+}
+
 // The state holds each value once: what the plug-in says its document
 // holds is in the document (a changed value changes it), and the element
 // beside it lists none of those, so an edit of the document is not undone.
