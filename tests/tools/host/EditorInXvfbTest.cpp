@@ -1046,8 +1046,7 @@ TEST_F(EditorUnderOpenboxTest, TheHostToolsCloseButtonEndsItCleanly) {
     close.xclient.format = 32;
     close.xclient.data.l[0] = CurrentTime;
     close.xclient.data.l[1] = 2;  // a pager or the user's own button
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &close);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &close);
     XFlush(display);
   }
   XCloseDisplay(display);
