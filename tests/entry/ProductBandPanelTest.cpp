@@ -3,6 +3,7 @@
 // below its parameters, in every editor mode and at every size the editor
 // opens at.
 
+#include "controls/core/MControlDialogs.h"
 #include "controls/values/MControlValue.h"
 #include "display/offscreen/offscreen_backend.h"
 #include "editors/signal/MSignalGeneratorEditor.h"
@@ -34,6 +35,7 @@
 #include "windowing/layout/MLayoutGrid.h"
 
 #include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -386,6 +388,109 @@ TEST_F(ProductBandPanelTest, AShapeChosenInTheBandPanelsShapeEditorReachesTheHos
   EXPECT_DOUBLE_EQ(shapeValues[0], rectangle / 15.0);
   CloseEditor();
   plugin->hostAdapter = nullptr;
+}
+
+// The value entry as a user fills it: the text typed, OK; an error shown is
+// kept.
+class TypingEntry final : public MControlDialogs {
+ public:
+  void ShowHelpWindow(MControl&) override {}
+  bool AskYesNo(MControl*, const MString&, const MString&) override { return true; }
+  void ShowError(MControl*, const MString&, const MString& message) override { errors.push_back(ToUtf8(message)); }
+  bool EnterText(MControl*, const MString&, const MString&, MString& text) override {
+    text = MString(typed.c_str());
+    return true;
+  }
+  std::string typed;
+  std::vector<std::string> errors;
+};
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+std::string Upper(std::string text) {
+  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Every value field of the editor whose texts are names (the shapes, the
+// modes, the step and crossover kinds) takes each of its names typed in
+// its value entry in any letter case, and says so when a text is none of
+// them, its value left as it was.
+TEST_F(ProductBandPanelTest, EveryValueWithNamesTakesThemTypedInAnyCaseAndRefusesOtherTexts) {
+  plugin->editorMode = MAudioPlugin::Sliders;
+  MAudioPluginEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  // In place of the product's own entry window, which the editor installs.
+  TypingEntry entry;
+  MControlDialogs* saved = GetControlDialogs();
+  SetControlDialogs(&entry);
+  std::vector<MControlValue*> values;
+  std::vector<MControl*> pending{editor};
+  while (!pending.empty()) {
+    MControl* control = pending.back();
+    pending.pop_back();
+    if (!control->flags.visible) continue;
+    if (auto* value = dynamic_cast<MControlValue*>(control)) values.push_back(value);
+    for (int32_t i = 0; i < control->children.GetCount(); ++i)
+      if (auto* child = dynamic_cast<MControl*>(control->children.GetAt(i))) pending.push_back(child);
+  }
+  int32_t named = 0;
+  for (MControlValue* control : values) {
+    MValue* value = control->GetValue();
+    if (value == nullptr) continue;
+    // Its names: the texts it shows that begin with a letter (numbers with
+    // units begin with a digit or a sign, a shape's blend with its share).
+    std::vector<std::string> names;
+    for (const MString& text : control->GetValueTexts()) {
+      const std::string name = ToUtf8(text);
+      if (!name.empty() && std::isalpha(static_cast<unsigned char>(name[0])) &&
+          std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(name);
+    }
+    if (names.size() < 2) continue;
+    ++named;
+    const std::string id = ToUtf8(control->GetID());
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string& name = names[names.size() - 1 - i];  // away from the default first
+      entry.typed = i % 2 == 0 ? Lower(name) : Upper(name);
+      control->AskNewValue(false);
+      EXPECT_EQ(ToUtf8(value->GetText()), name) << id << ": typed \"" << entry.typed << "\"";
+    }
+    const std::string before = ToUtf8(value->GetText());
+    entry.errors.clear();
+    entry.typed = "Rectangel";
+    control->AskNewValue(false);
+    EXPECT_EQ(ToUtf8(value->GetText()), before) << id;
+    EXPECT_EQ(entry.errors.size(), 1u) << id << ": nothing said of a text that names nothing";
+    if (entry.errors.empty()) continue;
+    EXPECT_NE(entry.errors[0].find("\"Rectangel\""), std::string::npos) << entry.errors[0];
+    EXPECT_NE(entry.errors[0].find(names[0]), std::string::npos) << entry.errors[0];
+  }
+  // The band's shape, its mode and its synchronisation's type at least.
+  EXPECT_GE(named, 3);
+  // The shape editor's main shape, by each of its names and a blend.
+  auto* body = dynamic_cast<MMultiBandEditorContentsHalf*>(plugin->GetEditorContents());
+  ASSERT_NE(body, nullptr);
+  MSignalGeneratorEditor* shape = ShapeEditorOf(*body->panels[0]);
+  ASSERT_NE(shape, nullptr);
+  MControlValue* main = shape->sectionControls[0];
+  ASSERT_NE(main, nullptr);
+  for (int32_t i = 0; i < 16; ++i) {
+    const std::string name = MSignalGenerator::GetBuiltInShapeName(i);
+    entry.typed = i % 2 == 0 ? Lower(name) : Upper(name);
+    main->AskNewValue(false);
+    EXPECT_DOUBLE_EQ(shape->shape, double(i)) << entry.typed;
+  }
+  entry.typed = "30% sine, 70% harmonics";
+  main->AskNewValue(false);
+  EXPECT_NEAR(shape->shape, 5.7, 1e-9);
+  entry.typed = "3";
+  main->AskNewValue(false);
+  EXPECT_DOUBLE_EQ(shape->shape, 3.0);
+  SetControlDialogs(saved);
+  CloseEditor();
 }
 
 }  // namespace
