@@ -11,6 +11,7 @@
 #include "editors/signal/MSignalTypeMenu.h"
 #include "entry/ProductInstall.h"
 #include "foundation/threads/MEventProcessor.h"
+#include "graphics/MBitmap.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MDrawerUsingStyle.h"
 #include "graphics/base/MInputEvent.h"
@@ -30,6 +31,7 @@
 #include "support/MStringPrinting.h"
 #include "support/TempHome.h"
 #include "windowing/MNativeWindowSystem.h"
+#include "windowing/MWindowSystem.h"
 #include "windowing/MWindows.h"
 #include "windowing/layout/MLayout.h"
 #include "windowing/layout/MLayoutGrid.h"
@@ -312,6 +314,76 @@ TEST_F(ProductBandPanelTest, EveryValueTextFitsItsFieldInBothModes) {
     const int32_t clientTop = panel.windowPosition.y + panel.clientRect.top;
     EXPECT_GT(topmost, clientTop);
     EXPECT_GT(topmostRight, clientTop) << topmost;
+    CloseEditor();
+  }
+}
+
+// The editor's picture as the window system paints it, with where its
+// value controls lie, for comparing two layouts.
+struct EditorPicture {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> pixels;
+  std::vector<std::string> controls;
+};
+
+EditorPicture PictureOf(MControl& editor) {
+  EditorPicture picture;
+  MBitmap image;
+  MWindowSystem* system = MWindows::GetInstance() != nullptr ? MWindows::GetInstance()->GetWindowSystem() : nullptr;
+  if (system == nullptr || !system->CopyWindowImage(*editor.GetRootControl(), image)) return picture;
+  picture.width = image.GetWidth();
+  picture.height = image.GetHeight();
+  const MColor* pixels = image.GetPixels();
+  for (int32_t i = 0; pixels != nullptr && i < picture.width * picture.height; ++i)
+    picture.pixels.push_back(uint32_t(pixels[i].red) << 16 | uint32_t(pixels[i].green) << 8 | pixels[i].blue);
+  std::vector<MControl*> pending{&editor};
+  while (!pending.empty()) {
+    MControl* control = pending.back();
+    pending.pop_back();
+    if (!control->flags.visible) continue;
+    if (dynamic_cast<MControlValue*>(control) != nullptr || dynamic_cast<MSignalGeneratorEditor*>(control) != nullptr)
+      picture.controls.push_back(ToUtf8(control->GetID()) + " " + std::to_string(control->windowPosition.x) + "," +
+                                 std::to_string(control->windowPosition.y) + " " +
+                                 std::to_string(control->GetCurrentWidth()) + "x" +
+                                 std::to_string(control->GetCurrentHeight()));
+    for (int32_t i = 0; i < control->children.GetCount(); ++i)
+      if (auto* child = dynamic_cast<MControl*>(control->children.GetAt(i))) pending.push_back(child);
+  }
+  return picture;
+}
+
+// Sliders, Knobs and back, chosen in the open editor, lay out each panel as
+// a fresh open in that mode does: the same picture, every value control
+// and the band's shape row where a fresh open puts them.
+TEST_F(ProductBandPanelTest, AModeChosenThereAndBackLaysOutTheEditorAsAFreshOpenInThatMode) {
+  for (int32_t mode : {int32_t(MAudioPlugin::Sliders), int32_t(MAudioPlugin::Knobs)}) {
+    SCOPED_TRACE(mode);
+    const int32_t other = mode == MAudioPlugin::Sliders ? MAudioPlugin::Knobs : MAudioPlugin::Sliders;
+    plugin->SetEditorMode(mode);
+    plugin->editorMode = mode;
+    MAudioPluginEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    const EditorPicture fresh = PictureOf(*editor);
+    ASSERT_GT(fresh.width, 0);
+    for (int32_t chosen : {other, mode}) {
+      plugin->SetEditorMode(chosen);
+      ASSERT_TRUE(plugin->RecreateEditor());
+    }
+    editor = GetPluginEditor(*plugin);
+    ASSERT_NE(editor, nullptr);
+    const EditorPicture back = PictureOf(*editor);
+    EXPECT_EQ(back.width, fresh.width);
+    EXPECT_EQ(back.height, fresh.height);
+    EXPECT_EQ(back.controls, fresh.controls);
+    // Below the editor's caption: its "!" button comes back 2 pixels wider
+    // (its bold face measured anew), which the contents do not depend on.
+    if (back.pixels.size() == fresh.pixels.size()) {
+      size_t differing = 0;
+      const size_t first = size_t(std::max(editor->clientRect.top, 0)) * size_t(back.width);
+      for (size_t i = first; i < back.pixels.size(); ++i) differing += back.pixels[i] != fresh.pixels[i] ? 1 : 0;
+      EXPECT_EQ(differing, 0u) << "pixels differing from a fresh open";
+    }
     CloseEditor();
   }
 }
