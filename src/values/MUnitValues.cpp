@@ -1,6 +1,7 @@
 #include "values/MUnitValues.h"
 
 #include "streams/xml/MXMLItem.h"
+#include "values/SignalGeneratorShapeNames.h"
 #include "values/ValueTexts.h"
 
 #include <cmath>
@@ -222,4 +223,26 @@ MString MValueSignalGeneratorShape::FormatValue() const { return FormatSignalGen
 
 MContentRef MValueSignalGeneratorShape::CreateContentAt(double position) const {
   return TextContent(FormatSignalGeneratorShape(position * 15.0));
+}
+
+const MCharFilter::Interface& MValueSignalGeneratorShape::GetCharFilter() const {
+  return MCharFilter::AllFilter::Instance();
+}
+
+bool MValueSignalGeneratorShape::ParseText(const MString& text) {
+  double position = 0.0;
+  return ReadSignalGeneratorShape(text, position) && StoreAndClamp(position);
+}
+
+std::vector<MString> MValueSignalGeneratorShape::GetNames() const { return SignalGeneratorShapeNameList(); }
+
+bool MValueSignalGeneratorShape::TakesText(const MString& text) const {
+  double position = 0.0;
+  return ReadSignalGeneratorShape(text, position);
+}
+
+std::vector<MString> SignalGeneratorShapeNameList() {
+  std::vector<MString> names;
+  for (const char* name : SignalGeneratorShapeNames) names.emplace_back(name);
+  return names;
 }

@@ -10,6 +10,8 @@
 
 #include "values/MValueNumber.h"
 
+#include <vector>
+
 // Ends of the logarithmic frequency axes: log10(20) and log10(20000).
 extern const double Log10Of20Hz;
 extern const double Log10Of20000Hz;
@@ -170,4 +172,14 @@ class MValueSignalGeneratorShape : public MValueNumber<double, double, 0, 0> {
   MString FormatValue() const override;
   // The text at position x 15, whatever the range.
   MContentRef CreateContentAt(double position) const override;
+  // Names and numbers both: all characters.
+  const MCharFilter::Interface& GetCharFilter() const override;
+  // A shape's name in any letter case, a blend of two, or a number
+  // (ReadSignalGeneratorShape).
+  bool ParseText(const MString& text) override;
+  std::vector<MString> GetNames() const override;
+  bool TakesText(const MString& text) const override;
 };
+
+// The built-in shapes' names, in shape order.
+std::vector<MString> SignalGeneratorShapeNameList();

@@ -32,6 +32,17 @@ bool MValue::SetText(const MString& text) {
   return changed;
 }
 
+std::vector<MString> MValue::GetNames() const { return {}; }
+
+bool MValue::TakesText(const MString& text) const {
+  const std::vector<MString> names = GetNames();
+  if (names.empty()) return true;
+  for (const MString& name : names)
+    if (text.GetLength() == name.GetLength() && MString::CompareRange(text, 0, name, 0, MString::kWholeLength) == 0)
+      return true;
+  return false;
+}
+
 MContentRef MValue::CreateStepContent(int32_t index) const {
   int32_t n = GetStepCount();
   return CreateContentAt(n > 1 ? static_cast<double>(index) / (n - 1) : 0.0);

@@ -16,6 +16,7 @@
 #include "values/MStorable.h"
 
 #include <cstdint>
+#include <vector>
 
 class MValue;
 
@@ -89,6 +90,13 @@ class MValue : public MStorable {
   // The type's own parsing; true when the variable changed. Text that does
   // not parse leaves the variable alone and gives false.
   virtual bool ParseText(const MString& text) = 0;
+  // The names of a value whose texts are names (a shape, a mode, a kind),
+  // in order; empty for a value whose texts are numbers.
+  virtual std::vector<MString> GetNames() const;
+  // Whether a typed text reads as a value. Here: any text when the value has
+  // no names (a number's reader makes 0 of a text without a number), else
+  // one of its names in any letter case.
+  virtual bool TakesText(const MString& text) const;
   // Forces the variable into the range.
   virtual void Clamp() = 0;
   // Moves by steps whose size grows with the acceleration.

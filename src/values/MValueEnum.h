@@ -69,6 +69,11 @@ class MValueEnum : public MValue {
   MContentRef CreateContentAt(double position) const override {
     return TextContent(GetName(static_cast<E>(ValueAt(position))));
   }
+  std::vector<MString> GetNames() const override {
+    std::vector<MString> names;
+    for (int32_t i = 0; i < GetCount(); ++i) names.push_back(GetName(static_cast<E>(i)));
+    return names;
+  }
   // No clamping here; SetText clamps afterwards.
   bool ParseText(const MString& text) override {
     int parsed = 0;

@@ -84,6 +84,14 @@ MContentRef MValueList<Entry, Names, Index>::CreateContentAt(double position) co
 }
 
 template <class Entry, class Names, class Index>
+std::vector<MString> MValueList<Entry, Names, Index>::GetNames() const {
+  std::vector<MString> names;
+  names.reserve(size_t(count_ > 0 ? count_ : 0));
+  for (int32_t i = 0; i < count_; ++i) names.push_back(EntryName(i));
+  return names;
+}
+
+template <class Entry, class Names, class Index>
 bool MValueList<Entry, Names, Index>::ParseText(const MString& text) {
   for (int32_t i = 0; i < count_; ++i) {
     if (MString::CompareRange(text, 0, EntryName(i), 0, MString::kWholeLength) == 0) return StoreIndex(i);

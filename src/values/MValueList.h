@@ -30,6 +30,8 @@ class MValueList : public MValue {
   MContentRef CreateContentAt(double position) const override;
   // The first entry equal to the text, ignoring case; no clamping.
   bool ParseText(const MString& text) override;
+  // The entries' names.
+  std::vector<MString> GetNames() const override;
   void Clamp() override;
   // Both move by whole entries; the acceleration is ignored.
   bool StepAccelerated(int32_t steps, int32_t acceleration) override;

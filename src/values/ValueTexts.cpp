@@ -231,6 +231,15 @@ bool ParseSignalGeneratorShape(const MString& text, double& position) {
   return true;
 }
 
+bool ReadSignalGeneratorShape(const MString& text, double& position) {
+  if (ParseSignalGeneratorShape(text, position)) return true;
+  if (!StartsWithNumber(text)) return false;
+  const double number = MString::ToDouble(text);
+  if (!std::isfinite(number)) return false;
+  position = number;
+  return true;
+}
+
 // --- date and time texts --------------------------------------------------------
 
 MString MDate::ToString() const {

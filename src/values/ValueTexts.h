@@ -52,3 +52,7 @@ MString FormatSignalGeneratorShape(double position);
 // The position a FormatSignalGeneratorShape text shows; false for a text
 // that names no shape.
 bool ParseSignalGeneratorShape(const MString& text, double& position);
+// A typed shape: a FormatSignalGeneratorShape text (a shape's name in any
+// letter case, a blend), else a leading number, the position itself; false
+// for a text that is neither.
+bool ReadSignalGeneratorShape(const MString& text, double& position);

@@ -286,6 +286,30 @@ TEST_F(LFOEngineTest, HostSyncTakesRateAndPhaseUnlessTheMidiResetOwnsThePhase) {
   EXPECT_NEAR(lfo_->phase, 0.1 + 32 * inc, 1e-12);
 }
 
+// A note that passes the reset's filters moves the phase of a modulator that
+// is on to the reset's phase, and leaves a modulator that is off where it
+// was.
+TEST_F(LFOEngineTest, AMidiResetMovesThePhaseOnlyOfAModulatorThatIsOn) {
+  lfo_->midiReset.resetEnabled = true;
+  lfo_->midiReset.phase = 0.25;
+  MMIDIProcessorBase::NoteEvent note;
+  note.on = true;
+  note.note = 60;
+  note.velocity = 0.5;
+  note.noteCount = 1;
+  note.channelCount = 1;
+
+  lfo_->enabledRecord.asBool.state = 1;
+  lfo_->phase = 0.6;
+  lfo_->midiReset.ProcessNote(note);
+  EXPECT_DOUBLE_EQ(lfo_->phase, 0.25);
+
+  lfo_->enabledRecord.asBool.state = 0;
+  lfo_->phase = 0.6;
+  lfo_->midiReset.ProcessNote(note);
+  EXPECT_DOUBLE_EQ(lfo_->phase, 0.6);
+}
+
 TEST_F(LFOEngineTest, FollowerLagsOneBlockAndUsesLevelMinPlusOneAsTop) {
   lfo_->mode = MAdapterLFO::ModeEnvelope;
   lfo_->followerProject = 0;

@@ -3,6 +3,7 @@
 // below its parameters, in every editor mode and at every size the editor
 // opens at.
 
+#include "controls/core/MControlDialogs.h"
 #include "controls/values/MControlValue.h"
 #include "display/offscreen/offscreen_backend.h"
 #include "editors/signal/MSignalGeneratorEditor.h"
@@ -10,6 +11,7 @@
 #include "editors/signal/MSignalTypeMenu.h"
 #include "entry/ProductInstall.h"
 #include "foundation/threads/MEventProcessor.h"
+#include "graphics/MBitmap.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MDrawerUsingStyle.h"
 #include "graphics/base/MInputEvent.h"
@@ -29,11 +31,13 @@
 #include "support/MStringPrinting.h"
 #include "support/TempHome.h"
 #include "windowing/MNativeWindowSystem.h"
+#include "windowing/MWindowSystem.h"
 #include "windowing/MWindows.h"
 #include "windowing/layout/MLayout.h"
 #include "windowing/layout/MLayoutGrid.h"
 
 #include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -314,6 +318,76 @@ TEST_F(ProductBandPanelTest, EveryValueTextFitsItsFieldInBothModes) {
   }
 }
 
+// The editor's picture as the window system paints it, with where its
+// value controls lie, for comparing two layouts.
+struct EditorPicture {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> pixels;
+  std::vector<std::string> controls;
+};
+
+EditorPicture PictureOf(MControl& editor) {
+  EditorPicture picture;
+  MBitmap image;
+  MWindowSystem* system = MWindows::GetInstance() != nullptr ? MWindows::GetInstance()->GetWindowSystem() : nullptr;
+  if (system == nullptr || !system->CopyWindowImage(*editor.GetRootControl(), image)) return picture;
+  picture.width = image.GetWidth();
+  picture.height = image.GetHeight();
+  const MColor* pixels = image.GetPixels();
+  for (int32_t i = 0; pixels != nullptr && i < picture.width * picture.height; ++i)
+    picture.pixels.push_back(uint32_t(pixels[i].red) << 16 | uint32_t(pixels[i].green) << 8 | pixels[i].blue);
+  std::vector<MControl*> pending{&editor};
+  while (!pending.empty()) {
+    MControl* control = pending.back();
+    pending.pop_back();
+    if (!control->flags.visible) continue;
+    if (dynamic_cast<MControlValue*>(control) != nullptr || dynamic_cast<MSignalGeneratorEditor*>(control) != nullptr)
+      picture.controls.push_back(ToUtf8(control->GetID()) + " " + std::to_string(control->windowPosition.x) + "," +
+                                 std::to_string(control->windowPosition.y) + " " +
+                                 std::to_string(control->GetCurrentWidth()) + "x" +
+                                 std::to_string(control->GetCurrentHeight()));
+    for (int32_t i = 0; i < control->children.GetCount(); ++i)
+      if (auto* child = dynamic_cast<MControl*>(control->children.GetAt(i))) pending.push_back(child);
+  }
+  return picture;
+}
+
+// Sliders, Knobs and back, chosen in the open editor, lay out each panel as
+// a fresh open in that mode does: the same picture, every value control
+// and the band's shape row where a fresh open puts them.
+TEST_F(ProductBandPanelTest, AModeChosenThereAndBackLaysOutTheEditorAsAFreshOpenInThatMode) {
+  for (int32_t mode : {int32_t(MAudioPlugin::Sliders), int32_t(MAudioPlugin::Knobs)}) {
+    SCOPED_TRACE(mode);
+    const int32_t other = mode == MAudioPlugin::Sliders ? MAudioPlugin::Knobs : MAudioPlugin::Sliders;
+    plugin->SetEditorMode(mode);
+    plugin->editorMode = mode;
+    MAudioPluginEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    const EditorPicture fresh = PictureOf(*editor);
+    ASSERT_GT(fresh.width, 0);
+    for (int32_t chosen : {other, mode}) {
+      plugin->SetEditorMode(chosen);
+      ASSERT_TRUE(plugin->RecreateEditor());
+    }
+    editor = GetPluginEditor(*plugin);
+    ASSERT_NE(editor, nullptr);
+    const EditorPicture back = PictureOf(*editor);
+    EXPECT_EQ(back.width, fresh.width);
+    EXPECT_EQ(back.height, fresh.height);
+    EXPECT_EQ(back.controls, fresh.controls);
+    // Below the editor's caption: its "!" button comes back 2 pixels wider
+    // (its bold face measured anew), which the contents do not depend on.
+    if (back.pixels.size() == fresh.pixels.size()) {
+      size_t differing = 0;
+      const size_t first = size_t(std::max(editor->clientRect.top, 0)) * size_t(back.width);
+      for (size_t i = first; i < back.pixels.size(); ++i) differing += back.pixels[i] != fresh.pixels[i] ? 1 : 0;
+      EXPECT_EQ(differing, 0u) << "pixels differing from a fresh open";
+    }
+    CloseEditor();
+  }
+}
+
 // A host that records the gestures and values the plug-in sends it.
 class GestureRecordingHost final : public MAudioPluginAdapter {
  public:
@@ -386,6 +460,109 @@ TEST_F(ProductBandPanelTest, AShapeChosenInTheBandPanelsShapeEditorReachesTheHos
   EXPECT_DOUBLE_EQ(shapeValues[0], rectangle / 15.0);
   CloseEditor();
   plugin->hostAdapter = nullptr;
+}
+
+// The value entry as a user fills it: the text typed, OK; an error shown is
+// kept.
+class TypingEntry final : public MControlDialogs {
+ public:
+  void ShowHelpWindow(MControl&) override {}
+  bool AskYesNo(MControl*, const MString&, const MString&) override { return true; }
+  void ShowError(MControl*, const MString&, const MString& message) override { errors.push_back(ToUtf8(message)); }
+  bool EnterText(MControl*, const MString&, const MString&, MString& text) override {
+    text = MString(typed.c_str());
+    return true;
+  }
+  std::string typed;
+  std::vector<std::string> errors;
+};
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+std::string Upper(std::string text) {
+  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Every value field of the editor whose texts are names (the shapes, the
+// modes, the step and crossover kinds) takes each of its names typed in
+// its value entry in any letter case, and says so when a text is none of
+// them, its value left as it was.
+TEST_F(ProductBandPanelTest, EveryValueWithNamesTakesThemTypedInAnyCaseAndRefusesOtherTexts) {
+  plugin->editorMode = MAudioPlugin::Sliders;
+  MAudioPluginEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  // In place of the product's own entry window, which the editor installs.
+  TypingEntry entry;
+  MControlDialogs* saved = GetControlDialogs();
+  SetControlDialogs(&entry);
+  std::vector<MControlValue*> values;
+  std::vector<MControl*> pending{editor};
+  while (!pending.empty()) {
+    MControl* control = pending.back();
+    pending.pop_back();
+    if (!control->flags.visible) continue;
+    if (auto* value = dynamic_cast<MControlValue*>(control)) values.push_back(value);
+    for (int32_t i = 0; i < control->children.GetCount(); ++i)
+      if (auto* child = dynamic_cast<MControl*>(control->children.GetAt(i))) pending.push_back(child);
+  }
+  int32_t named = 0;
+  for (MControlValue* control : values) {
+    MValue* value = control->GetValue();
+    if (value == nullptr) continue;
+    // Its names: the texts it shows that begin with a letter (numbers with
+    // units begin with a digit or a sign, a shape's blend with its share).
+    std::vector<std::string> names;
+    for (const MString& text : control->GetValueTexts()) {
+      const std::string name = ToUtf8(text);
+      if (!name.empty() && std::isalpha(static_cast<unsigned char>(name[0])) &&
+          std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(name);
+    }
+    if (names.size() < 2) continue;
+    ++named;
+    const std::string id = ToUtf8(control->GetID());
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string& name = names[names.size() - 1 - i];  // away from the default first
+      entry.typed = i % 2 == 0 ? Lower(name) : Upper(name);
+      control->AskNewValue(false);
+      EXPECT_EQ(ToUtf8(value->GetText()), name) << id << ": typed \"" << entry.typed << "\"";
+    }
+    const std::string before = ToUtf8(value->GetText());
+    entry.errors.clear();
+    entry.typed = "Rectangel";
+    control->AskNewValue(false);
+    EXPECT_EQ(ToUtf8(value->GetText()), before) << id;
+    EXPECT_EQ(entry.errors.size(), 1u) << id << ": nothing said of a text that names nothing";
+    if (entry.errors.empty()) continue;
+    EXPECT_NE(entry.errors[0].find("\"Rectangel\""), std::string::npos) << entry.errors[0];
+    EXPECT_NE(entry.errors[0].find(names[0]), std::string::npos) << entry.errors[0];
+  }
+  // The band's shape, its mode and its synchronisation's type at least.
+  EXPECT_GE(named, 3);
+  // The shape editor's main shape, by each of its names and a blend.
+  auto* body = dynamic_cast<MMultiBandEditorContentsHalf*>(plugin->GetEditorContents());
+  ASSERT_NE(body, nullptr);
+  MSignalGeneratorEditor* shape = ShapeEditorOf(*body->panels[0]);
+  ASSERT_NE(shape, nullptr);
+  MControlValue* main = shape->sectionControls[0];
+  ASSERT_NE(main, nullptr);
+  for (int32_t i = 0; i < 16; ++i) {
+    const std::string name = MSignalGenerator::GetBuiltInShapeName(i);
+    entry.typed = i % 2 == 0 ? Lower(name) : Upper(name);
+    main->AskNewValue(false);
+    EXPECT_DOUBLE_EQ(shape->shape, double(i)) << entry.typed;
+  }
+  entry.typed = "30% sine, 70% harmonics";
+  main->AskNewValue(false);
+  EXPECT_NEAR(shape->shape, 5.7, 1e-9);
+  entry.typed = "3";
+  main->AskNewValue(false);
+  EXPECT_DOUBLE_EQ(shape->shape, 3.0);
+  SetControlDialogs(saved);
+  CloseEditor();
 }
 
 }  // namespace

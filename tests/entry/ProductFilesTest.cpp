@@ -169,4 +169,29 @@ TEST_F(ProductFilesTest, TheReadmeListsEveryFileTheProductWrites) {
   }
 }
 
+// What the README says the plug-in does not do includes what a user meets
+// where a host refuses what the editor asks of it: a VST 2.4 host that
+// refuses a size change keeps the editor's window as it is (the adapter
+// resizes no window of the host's itself).
+TEST(ProductReadme, WhatItDoesNotDoTellsOfAVst2HostThatRefusesASizeChange) {
+  std::ifstream readme(VELLISANT_README_FILE);
+  std::string section;
+  bool inside = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.rfind("## ", 0) == 0) {
+      if (inside) break;
+      inside = line == "## What it does not do";
+    }
+    if (inside) section += line + " ";
+  }
+  ASSERT_FALSE(section.empty()) << "no \"What it does not do\" in " << VELLISANT_README_FILE;
+  std::string flat;
+  for (char c : section)
+    if (c != ' ' || (!flat.empty() && flat.back() != ' ')) flat += c;
+  EXPECT_NE(flat.find("A VST 2.4 host that refuses the editor's request for another size keeps the editor's window as "
+                      "it is"),
+            std::string::npos)
+      << flat;
+}
+
 }  // namespace

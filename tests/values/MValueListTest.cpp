@@ -4,10 +4,12 @@
 #include "foundation/threads/MThread.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
+#include "values/MUnitValues.h"
 #include "values/MValueEnum.h"
 #include "values/MValueList.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -133,6 +135,53 @@ TEST(MValueEnum, LoadPropertiesAndConverters) {
   EXPECT_EQ(Attribute(settings, "value"), MString("converted"));
   converted.Load(settings);
   EXPECT_EQ(priority, 6);
+}
+
+// Which typed texts a value reads, as its entry asks before it gives the
+// text to the value: a value of names its names in any letter case, a shape
+// also a blend or a number, a number value anything.
+TEST(ValueNames, AValueOfNamesTakesItsNamesInAnyCaseAndNoOtherText) {
+  int band = 0;
+  MValueTableList list(&band, kBands, 3);
+  int priority = 0;
+  MValueEnum<MThreadPriority> enumeration(&priority);
+  double shape = 0.0;
+  MValueSignalGeneratorShape shapeValue(&shape);
+  int count = 0;
+  MValueNumber<int, int, 1, 0> number(&count, 0, 10);
+  struct Case {
+    MValue* value;
+    const char16_t* text;
+    bool taken;
+  };
+  const Case cases[] = {
+      {&list, u"Mid", true},
+      {&list, u"hIGH", true},
+      {&list, u"Middle", false},
+      {&list, u"", false},
+      {&enumeration, u"high", true},
+      {&enumeration, u"Fast", false},
+      {&shapeValue, u"RECTANGLE", true},
+      {&shapeValue, u"30% sine, 70% harmonics", true},
+      {&shapeValue, u"3.5", true},
+      {&shapeValue, u"Rectangel", false},
+      {&number, u"Mid", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.value->TakesText(MString(c.text)), c.taken) << vellisant::test::ToUtf8(MString(c.text));
+  EXPECT_EQ(list.GetNames(), (std::vector<MString>{MString("Low"), MString("Mid"), MString("High")}));
+  EXPECT_EQ(shapeValue.GetNames().size(), 16u);
+  EXPECT_TRUE(number.GetNames().empty());
+
+  // What the shape reads, as its text shows it.
+  EXPECT_TRUE(shapeValue.SetText("rectangle"));
+  EXPECT_EQ(shapeValue.GetText(), MString("Rectangle"));
+  EXPECT_TRUE(shapeValue.SetText("30% Sine, 70% Harmonics"));
+  EXPECT_NEAR(shape, 5.7, 1e-12);
+  EXPECT_FALSE(shapeValue.SetText("Rectangel"));
+  EXPECT_NEAR(shape, 5.7, 1e-12);
+  EXPECT_TRUE(shapeValue.SetText("20"));
+  EXPECT_EQ(shape, 15.0);
 }
 
 }  // namespace

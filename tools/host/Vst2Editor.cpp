@@ -60,6 +60,7 @@ void Vst2Editor::Pump(int ms) {
   for (;;) {
     host_.Dispatch(vst2abi::effEditIdle);
     window_->ProcessEvents();
+    if (window_->CloseRequested()) break;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd p = {window_->Descriptor(), POLLIN, 0};

@@ -31,7 +31,8 @@ class Vst2Editor {
   // sizeAfterOpen: as hosts that open the editor in a small window first
   // and then ask its size and fit their window to it.
   bool Open(std::string& error, std::int32_t x = 0, std::int32_t y = 0, bool sizeAfterOpen = false);
-  // The host's loop for `ms` milliseconds.
+  // The host's loop for `ms` milliseconds, or until the window is asked to
+  // close.
   void Pump(int ms);
   // effEditClose; the window goes. Nothing while not open.
   void Close();

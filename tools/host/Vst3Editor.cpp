@@ -36,7 +36,7 @@ vst3::tresult Vst3RunLoop::unregisterTimer(vst3::ITimerHandler* handler) {
   return vst3::kResultOk;
 }
 
-void Vst3RunLoop::Run(int ms, const std::vector<int>& extra, void (*onExtra)(void*), void* context) {
+void Vst3RunLoop::Run(int ms, const std::vector<int>& extra, bool (*onExtra)(void*), void* context) {
   using Clock = std::chrono::steady_clock;
   const auto end = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
@@ -59,8 +59,10 @@ void Vst3RunLoop::Run(int ms, const std::vector<int>& extra, void (*onExtra)(voi
       });
       if (still) handlers[i].handler->onFDIsSet(handlers[i].fd);
     }
+    bool done = false;
     for (std::size_t i = handlers.size(); i < fds.size(); ++i)
-      if ((fds[i].revents & POLLIN) != 0 && onExtra != nullptr) onExtra(context);
+      if ((fds[i].revents & POLLIN) != 0 && onExtra != nullptr && onExtra(context)) done = true;
+    if (done) break;
     const auto after = Clock::now();
     const std::vector<Timer> timers = timers_;
     for (const Timer& t : timers) {
@@ -136,7 +138,11 @@ bool Vst3Editor::Open(std::string& error, std::int32_t x, std::int32_t y) {
 
 void Vst3Editor::Pump(int ms) {
   if (window_ == nullptr) return;
-  auto own = [](void* context) { static_cast<XHostWindow*>(context)->ProcessEvents(); };
+  auto own = [](void* context) {
+    auto* window = static_cast<XHostWindow*>(context);
+    window->ProcessEvents();
+    return window->CloseRequested();
+  };
   if (loop_ != nullptr) {
     loop_->Run(ms, {window_->Descriptor()}, own, window_.get());
   } else {

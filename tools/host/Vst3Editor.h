@@ -30,8 +30,9 @@ class Vst3RunLoop : public Vst3HostObject<vst3::IRunLoop> {
   vst3::tresult unregisterTimer(vst3::ITimerHandler* handler) override;
 
   // Polls the registered descriptors and `extra` (the host's own, whose
-  // readiness calls `onExtra`) and runs due timers, for `ms` milliseconds.
-  void Run(int ms, const std::vector<int>& extra = {}, void (*onExtra)(void*) = nullptr, void* context = nullptr);
+  // readiness calls `onExtra`) and runs due timers, for `ms` milliseconds
+  // or until `onExtra` answers true.
+  void Run(int ms, const std::vector<int>& extra = {}, bool (*onExtra)(void*) = nullptr, void* context = nullptr);
 
   std::size_t HandlerCount() const noexcept { return handlers_.size(); }
   std::size_t TimerCount() const noexcept { return timers_.size(); }
@@ -79,7 +80,8 @@ class Vst3Editor {
   // view refuses to be attached.
   // The host window's top-left corner goes to (x, y) of the screen.
   bool Open(std::string& error, std::int32_t x = 0, std::int32_t y = 0);
-  // The host's loop for `ms` milliseconds.
+  // The host's loop for `ms` milliseconds, or until the window is asked to
+  // close.
   void Pump(int ms);
   // removed, setFrame(null) and the host's release of the view.
   void Close();

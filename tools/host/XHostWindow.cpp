@@ -118,6 +118,10 @@ XHostWindow::XHostWindow(std::int32_t width, std::int32_t height, const std::str
                                             BlackPixel(display, screen));
   window_ = window;
   XStoreName(display, window, title.c_str());
+  Atom deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  protocolsAtom_ = XInternAtom(display, "WM_PROTOCOLS", False);
+  deleteAtom_ = deleteAtom;
+  XSetWMProtocols(display, window, &deleteAtom, 1);
   // As hosts that watch the sizes their window's child takes.
   XSelectInput(display, window, StructureNotifyMask | SubstructureNotifyMask);
   XMapWindow(display, window);
@@ -155,6 +159,10 @@ void XHostWindow::ProcessEvents() {
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
+    if (event.type == ClientMessage && event.xclient.window == Window(window_) &&
+        event.xclient.message_type == Atom(protocolsAtom_) && event.xclient.format == 32 &&
+        Atom(event.xclient.data.l[0]) == Atom(deleteAtom_))
+      closeRequested_ = true;
     if (event.type == ConfigureNotify && event.xconfigure.event == Window(window_) &&
         event.xconfigure.window != Window(window_))
       childSizes_.emplace_back(event.xconfigure.width, event.xconfigure.height);

@@ -42,9 +42,14 @@ class XHostWindow {
   std::uint64_t Id() const noexcept { return window_; }
   // The connection's descriptor, for a host loop's poll.
   int Descriptor() const noexcept;
-  // Takes the window's own events (its configure notifications) and its
-  // child's configure notifications.
+  // Takes the window's own events (its configure notifications and the
+  // window manager's close request) and its child's configure
+  // notifications.
   void ProcessEvents();
+  // The window manager asked the window to close (its close button): the
+  // window takes part in WM_DELETE_WINDOW, so a manager asks instead of
+  // cutting the tool's connection.
+  bool CloseRequested() const noexcept { return closeRequested_; }
   // The sizes its child (the editor's window) took inside it, as far as
   // ProcessEvents took their notifications, oldest first.
   const std::vector<std::pair<std::int32_t, std::int32_t>>& ChildSizesSeen() const noexcept { return childSizes_; }
@@ -65,6 +70,9 @@ class XHostWindow {
  private:
   void* display_ = nullptr;
   std::uint64_t window_ = 0;
+  std::uint64_t protocolsAtom_ = 0;
+  std::uint64_t deleteAtom_ = 0;
+  bool closeRequested_ = false;
   std::vector<std::pair<std::int32_t, std::int32_t>> childSizes_;
 };
 

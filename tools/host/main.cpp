@@ -10,9 +10,9 @@
 //
 // With --editor the plug-in's editor then opens in a window of its own on
 // the X server of DISPLAY (VST 3: with a run loop over poll), runs for the
-// seconds given and closes; --screenshot writes the window as a PNG first
-// (two seconds of editor when --editor is not given), once its painting
-// has settled.
+// seconds given (or until the window's close button) and closes;
+// --screenshot writes the window as a PNG first (two seconds of editor when
+// --editor is not given), once its painting has settled.
 #include "host/Vst2Editor.h"
 #include "host/Vst2Host.h"
 #include "host/Vst2Render.h"
@@ -105,6 +105,13 @@ int ShowEditor(Editor& editor, const EditorOptions& options) {
   std::printf("editor: %d x %d\n", editor.ReportedWidth(), editor.ReportedHeight());
   std::fflush(stdout);
   editor.Pump(static_cast<int>(options.seconds * 1000.0));
+  // The window's close button ends the tool as the time running out does,
+  // without the picture of a window the user has shut.
+  if (editor.Window()->CloseRequested()) {
+    std::printf("editor: closed by its window\n");
+    editor.Close();
+    return 0;
+  }
   if (!options.screenshot.empty()) {
     RgbImage image;
     if (!GrabSettled(editor, image)) {

@@ -4,6 +4,7 @@
 #include "controls/core/MControlDialogs.h"
 #include "controls/core/MControlWindowBridge.h"
 #include "controls/core/MXmlLoader.h"
+#include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
@@ -326,6 +327,28 @@ bool MControlValue::HasValueMenu() {
 }
 
 void MControlValue::ApplyEnteredText(MValue* target, const MString& text) {
+  MString refusal;
+  {
+    MSynchronizationGuard guard(Lock(), kExclusive);
+    if (target == nullptr) return;
+    // A value of names reads no other text: the user hears why nothing
+    // changed, and the value stays.
+    if (!target->TakesText(text)) {
+      MString names;
+      for (const MString& name : target->GetNames()) {
+        if (!names.IsEmpty()) names.Append(", ");
+        names.Append(name);
+      }
+      refusal = MStringFormatter::Create(TranslateText(MString("Unknown name \"{0}\". Type one of: {1}.")))
+                    .AddArgument(text)
+                    .AddArgument(names)
+                    .GetResult();
+    }
+  }
+  if (!refusal.IsEmpty()) {
+    if (MControlDialogs* dialogs = GetControlDialogs()) dialogs->ShowError(this, MString(), refusal);
+    return;
+  }
   {
     MSynchronizationGuard guard(Lock(), kExclusive);
     if (target == nullptr) return;

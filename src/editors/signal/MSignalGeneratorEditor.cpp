@@ -158,6 +158,20 @@ MContentRef MValueSignalShape::CreateContentAt(double position) const {
   return TextContent(FormatSignalGeneratorShape(PositionToValue(position)));
 }
 
+const MCharFilter::Interface& MValueSignalShape::GetCharFilter() const { return MCharFilter::AllFilter::Instance(); }
+
+bool MValueSignalShape::ParseText(const MString& text) {
+  double position = 0.0;
+  return ReadSignalGeneratorShape(text, position) && StoreAndClamp(position);
+}
+
+std::vector<MString> MValueSignalShape::GetNames() const { return SignalGeneratorShapeNameList(); }
+
+bool MValueSignalShape::TakesText(const MString& text) const {
+  double position = 0.0;
+  return ReadSignalGeneratorShape(text, position);
+}
+
 // --- construction --------------------------------------------------------------------------
 
 const uint8_t* MSignalGeneratorEditor::GetShapeIconData() noexcept { return kShapeIcon.data(); }

@@ -32,6 +32,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class MButton;
 class MControlValue;
@@ -47,6 +48,12 @@ class MValueSignalShape : public MValueStepDouble {
   explicit MValueSignalShape(double* shape);
   MString FormatValue() const override;
   MContentRef CreateContentAt(double position) const override;
+  // Typed as the host reads it: a shape's name in any letter case, a blend
+  // of two, or a number (ReadSignalGeneratorShape).
+  const MCharFilter::Interface& GetCharFilter() const override;
+  bool ParseText(const MString& text) override;
+  std::vector<MString> GetNames() const override;
+  bool TakesText(const MString& text) const override;
 };
 
 class MSignalGeneratorEditor : public MControl, public MStepSequencerOwner {

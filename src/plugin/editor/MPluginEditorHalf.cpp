@@ -197,8 +197,18 @@ bool MPluginEditorHalf::RecreateEditor(MAudioPlugin& plugin) {
     plugin.CreateEditorContents();
     editor->minimalSize = {0, 0};
     editor->SetSize({0, 0});
-    editor->DetectMinimalSize();
+    // The new contents are laid out as a fresh editor's are: their styles'
+    // default sizes, captions and size limits first, then the minimal size.
+    editor->coreFlags.sizesAdapted = false;
+    editor->coreFlags.minimalSizeDetected = false;
+    // Prepared first, as a fresh editor is before the host asks its size:
+    // the contents' window attributes (state file, centring) are cleared.
     plugin.PrepareEditor();
+    editor->UpdateWindowLayout();
+    // The size a fresh editor opens at: the stored default size, else its
+    // contents' (the default sizes above may have grown it).
+    const MVector2DT<int32_t> stored = plugin.GetDefaultSize();
+    editor->SetSize({std::max(stored.x, editor->minimalSize.x), std::max(stored.y, editor->minimalSize.y)});
     return true;
   });
 }

@@ -419,7 +419,9 @@ TEST_F(EditorTest, RecreatingBuildsTheContentsAnewAndPreparesAgain) {
   EXPECT_FALSE(editor->flags.closeonescape);
   EXPECT_FALSE(editor->flags.autosavestate);
   EXPECT_FALSE(editor->flags.movetoscreencenter);
-  EXPECT_EQ(editor->helpFlags, 8u);
+  // Laid out as a fresh editor is when the host asks its size: nothing in
+  // these contents has help, so the caption shows no help button.
+  EXPECT_EQ(editor->helpFlags, 0u);
   // Sized down to nothing, the editor has its minimal size again.
   EXPECT_EQ(editor->minimalSize, (Size{300, 200}));
   EXPECT_EQ(editor->size, (Size{300, 200}));

@@ -8,8 +8,10 @@
 #include "host/Vst2Editor.h"
 #include "host/Vst3Editor.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -982,6 +984,96 @@ TEST_F(EditorUnderOpenboxTest, TheVst3EditorShowsInItsNextFrameAfterTheHostsTool
     ExpectEditorPicture(image, editor.ReportedWidth(), editor.ReportedHeight(), what);
     editor.Close();
   }
+}
+
+// The top-level window of this display's window manager's list that has the
+// title; 0 when there is none.
+unsigned long ManagedWindowTitled(Display* display, const char* title) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom list = XInternAtom(display, "_NET_CLIENT_LIST", False);
+  if (XGetWindowProperty(display, DefaultRootWindow(display), list, 0, 1024, False, XA_WINDOW, &type, &format, &count,
+                         &after, &data) != Success ||
+      data == nullptr)
+    return 0;
+  unsigned long found = 0;
+  const auto* windows = reinterpret_cast<const unsigned long*>(data);
+  for (unsigned long i = 0; i < count && found == 0; ++i) {
+    char* name = nullptr;
+    if (XFetchName(display, Window(windows[i]), &name) != 0 && name != nullptr) {
+      if (std::string(name) == title) found = windows[i];
+      XFree(name);
+    }
+  }
+  XFree(data);
+  return found;
+}
+
+// The close button of the tool's window, pressed as the window manager's
+// own button does it (_NET_CLOSE_WINDOW to the root): the tool ends at once,
+// its editor closed, as when its time is up, not through its connection cut.
+TEST_F(EditorUnderOpenboxTest, TheHostToolsCloseButtonEndsItCleanly) {
+  const std::string log = ShotDir() + "/host-tool-close-" + std::to_string(::getpid()) + ".log";
+  std::string program = VELLISANT_HOST_FILE;
+  std::vector<std::string> arguments = {program, "info", VELLISANT_PLUGIN_FILE, "--editor", "60"};
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ASSERT_EQ(spawned, 0);
+
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  unsigned long window = 0;
+  for (int waited = 0; waited < 30000 && window == 0; waited += 100) {
+    window = ManagedWindowTitled(display, "vellisant-host");
+    if (window == 0) ::usleep(100 * 1000);
+  }
+  if (window != 0) {
+    ::usleep(500 * 1000);  // the editor in it
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = Window(window);
+    close.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = CurrentTime;
+    close.xclient.data.l[1] = 2;  // a pager or the user's own button
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &close);
+    XFlush(display);
+  }
+  XCloseDisplay(display);
+
+  int status = 0;
+  bool ended = false;
+  for (int waited = 0; waited < 20000 && !ended; waited += 100) {
+    ended = ::waitpid(child, &status, WNOHANG) == child;
+    if (!ended) ::usleep(100 * 1000);
+  }
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  in.close();
+  std::remove(log.c_str());
+  // What it said after its list of parameters.
+  const std::string output = text.str();
+  const std::string end = output.substr(output.size() > 400 ? output.size() - 400 : 0);
+  ASSERT_NE(window, 0u) << "the tool's window never came: " << end;
+  ASSERT_TRUE(ended) << "the tool went on after its close button: " << end;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << end;
+  EXPECT_NE(output.find("editor: closed by its window"), std::string::npos) << end;
+  EXPECT_EQ(output.find("X connection"), std::string::npos) << end;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ MStringList& MQuorvaneModule::GetDocumentationSources() {
 MModule* MQuorvaneModule::Create() { return new MQuorvaneModule(); }
 
 void MQuorvaneModule::Initialize() {
-  documentationName_ = MString(kDocumentationName);
+  SetDocumentationFolder(MString(kDocumentationFolder));
   MWindowsModule::Initialize();
   MStringList& sources = GetDocumentationSources();
   sources.Clear();

@@ -11,20 +11,17 @@
 
 class MQuorvaneModule : public MWindowsModule {
  public:
-  // The stem of the help text the module's documentation is read from.
-  static constexpr const char* kDocumentationName = "DocEffects";
+  // The folder of the global data folder the product's help texts are read
+  // from.
+  static constexpr const char* kDocumentationFolder = "DocEffects";
 
-  // The documentation name, the window-system start-up, then the extra text
-  // files of the documentation generator.
+  // The documentation folder, the window-system start-up, then the extra
+  // text files of the documentation generator.
   void Initialize() override;
-  const MString& GetDocumentationName() const noexcept { return documentationName_; }
 
   // The extra text files the documentation generator reads, in order.
   static MStringList& GetDocumentationSources();
 
   // The framework start-up's factory of the module.
   static MModule* Create();
-
- private:
-  MString documentationName_;
 };
