@@ -240,6 +240,12 @@ class MTreeControlT : public MControl {
   void EnsureItemVisible(I* item) {
     if (!item) return;
     MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+    // Before the first layout there are no rows to scroll: the first
+    // layout brings the selection into view.
+    if (ClientHeight() < 1) {
+      revealSelection = true;
+      return;
+    }
     const int32_t d = GetItemRow(item) - firstVisibleRow;
     if (d < 0) {
       SetFirstVisibleItem(item);
@@ -364,7 +370,10 @@ class MTreeControlT : public MControl {
       if (visibleRowCount == 0) return;
       totalRowCount = CountRows();
     } while (FillLastPage());
-    if (defaulted || !flags.styleCurrent) EnsureItemVisible(selectedItem);
+    if (defaulted || !flags.styleCurrent || revealSelection) {
+      revealSelection = false;
+      EnsureItemVisible(selectedItem);
+    }
     scrollBar->SetRange(0, totalRowCount - 1, firstVisibleRow, visibleRowCount, false);
   }
 
@@ -777,6 +786,7 @@ class MTreeControlT : public MControl {
   int32_t checkBoxGap = 4;
   int32_t minVisibleRows = 2;
   uint8_t options = kShowRoot | kOwnsRoot;
+  bool revealSelection = false;  // the next layout scrolls to the selection
 
   NotifyEvent onSelectionChange;
   ItemEvent onItemCheckChange;
