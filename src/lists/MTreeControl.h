@@ -17,6 +17,7 @@
 // delivered later.
 
 #include "controls/arrange/MScrollBar.h"
+#include "controls/content/MContentDrawing.h"
 #include "controls/core/MControl.h"
 #include "foundation/MException.h"
 #include "foundation/MList.h"
@@ -760,7 +761,8 @@ class MTreeControlT : public MControl {
         if (a->nextSibling) style->DrawTreeLine(*this, drawer, x, text.top, x, text.bottom);
       }
     }
-    const MContentRef content = item->GetContent();
+    // A text cut at the edge shows it was cut.
+    const MContentRef content = FitTextToWidth(item->GetContent(), drawer, text.right - text.left + 1);
     if (!content.IsNull()) content.GetData().Draw(content, drawer, text);
     if (hasBox && style) style->DrawItemCheckBox(*this, drawer, uint8_t(f & kCheckMask), box);
     drawer.SetDrawState(saved);
