@@ -353,8 +353,8 @@ TEST_F(PaintTest, AMultiSelectionListDrawsOnlyItsSelectedItemsSelected) {
 // With real text widths (ten pixels a character): an entry wider than the
 // list ends in an ellipsis within the row, one that fits is drawn whole.
 TEST_F(PaintTest, AnEntryCutAtTheRightEdgeEndsInAnEllipsis) {
-  auto* list = AddNamed(Place(new MStringListBox(&window, MString("names")), 100, 40),
-                        {"Band 2 - Main parameters", "Depth"});
+  auto* list =
+      AddNamed(Place(new MStringListBox(&window, MString("names")), 100, 40), {"Band 2 - Main parameters", "Depth"});
   vellisant::test::STMLTestDrawer drawer;
   drawer.SetClipRect({0, 0, 399, 299});
   list->DrawContent(drawer);

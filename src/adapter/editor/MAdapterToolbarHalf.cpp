@@ -124,7 +124,9 @@ MContentRef CopyOf(const MContentRef& content) {
 }  // namespace
 
 MPanicFlash::MPanicFlash(MCaptionButton& button)
-    : MControl(nullptr, MString("PanicFlash")), button_(button), face_(CopyOf(button.content)),
+    : MControl(nullptr, MString("PanicFlash")),
+      button_(button),
+      face_(CopyOf(button.content)),
       litFace_(CopyOf(button.content)) {
   if (!litFace_.IsNull()) litFace_.GetWritableData().colorRole = uint32_t(MStdColor::Highlight);
 }

@@ -513,9 +513,9 @@ void MContentData::Draw(const MContentRef& content, MDrawer& drawer, const MRect
 MContentRef FitTextToWidth(const MContentRef& content, MDrawer& drawer, int32_t width) {
   if (content.IsNull()) return content;
   const MContentData& data = content.GetData();
-  const bool plainLine = (data.flags & (MContentData::kText | MContentData::kSTML | MContentData::kCustom)) ==
-                             MContentData::kText &&
-                         data.textProvider == nullptr && (data.textFlags & MTextLayout::kSingleLine) != 0;
+  const bool plainLine =
+      (data.flags & (MContentData::kText | MContentData::kSTML | MContentData::kCustom)) == MContentData::kText &&
+      data.textProvider == nullptr && (data.textFlags & MTextLayout::kSingleLine) != 0;
   if (!plainLine || data.text.IsEmpty()) return content;
   const auto widthOf = [&](const MContentRef& c) {
     int32_t w = 0, h = 0;

@@ -547,8 +547,8 @@ TEST(ContentFit, ATextTooWideEndsInAnEllipsisWithinTheWidth) {
       {155, u"Band 2 - Main\u2026"},  // the cut at the blank
       {5, u"\u2026"},
   };
-  const MContentRef content =
-      MContentRef::FromText(MString("Band 2 - Main parameters"), MTextLayout::kSingleLine | MTextLayout::kVerticalCentre);
+  const MContentRef content = MContentRef::FromText(MString("Band 2 - Main parameters"),
+                                                    MTextLayout::kSingleLine | MTextLayout::kVerticalCentre);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
     const MContentRef fitted = FitTextToWidth(content, drawer, c.width);
