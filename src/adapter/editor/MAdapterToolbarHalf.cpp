@@ -98,13 +98,16 @@ void MAdapterToolbarHalf::OnPanicButton(MAudioEffectPluginToAudioPluginAdapter& 
   // The plug-in's whole order (editor and processing locks between the
   // plug-in lock and the settings locks), so that the re-initialisation,
   // which takes the first three again, never takes a lock below one held.
-  MOrderedLockGuard plugin(adapter.pluginLock, MLockLevel::Plugin);
-  MOrderedLockGuard editor(adapter.editorLock, MLockLevel::Editor);
-  MOrderedLockGuard processing(adapter.processingLock, MLockLevel::Processing);
-  MOrderedLockGuard settings(adapter.settingsLock, MLockLevel::Settings);
-  MOrderedLockGuard shape(adapter.GetSettingsLock(), MLockLevel::Shape);
-  adapter.InitProcessing();
-  adapter.restartInterpolation = true;
+  {
+    MOrderedLockGuard plugin(adapter.pluginLock, MLockLevel::Plugin);
+    MOrderedLockGuard editor(adapter.editorLock, MLockLevel::Editor);
+    MOrderedLockGuard processing(adapter.processingLock, MLockLevel::Processing);
+    MOrderedLockGuard settings(adapter.settingsLock, MLockLevel::Settings);
+    MOrderedLockGuard shape(adapter.GetSettingsLock(), MLockLevel::Shape);
+    adapter.InitProcessing();
+    adapter.restartInterpolation = true;
+  }
+  // The face lights under the window lock alone, none of the plug-in's held.
   if (MAudioPlugin::MEditor* window = GetPluginEditor(adapter))
     for (MObject* owned : window->ownedObjects)
       if (auto* flash = dynamic_cast<MPanicFlash*>(owned)) flash->Start();
