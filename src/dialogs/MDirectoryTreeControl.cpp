@@ -143,7 +143,19 @@ void MDirectoryTreeControl::OnSpecialFolder(MOnClickParams& params) {
   const MTaggedValue* place = params.source->attachedData.Get(0);
   if (!place) return;
   const int64_t number = place->GetValue();
-  SetRootPath(number < 0 ? MString() : MFile::GetSystemPath(int32_t(number)), true);
+  if (number < 0) {
+    SetRootPath(MString(), true);
+    return;
+  }
+  const MString path = MFile::GetSystemPath(int32_t(number));
+  // Over the whole file system a place is a folder in it, selected and in
+  // view, its path in full; a root of its own would show as "Root" with no
+  // path.
+  if (GetRootPath().IsEmpty() && !path.IsEmpty() && path.GetChar(0) == u'/') {
+    SelectPath(path, true);
+    return;
+  }
+  SetRootPath(path, true);
 }
 
 void MDirectoryTreeControl::OnDriveChosen(int32_t chosenIndex) {

@@ -58,7 +58,9 @@ class MDirectoryTreeControl : public MTreeControlT<MDirectoryTreeDynamic> {
   // it.
   void SelectPath(const MString& relativePath, bool post);
   // A standard-place button (its place number attached under key 0):
-  // negative the whole file system, else the system folder of that number.
+  // negative the whole file system, else the system folder of that number:
+  // under the whole file system that folder is selected, otherwise it
+  // becomes the root.
   void OnSpecialFolder(MOnClickParams& params);
   // The drives menu's chosen entry; a negative index (cancelled) or one
   // beyond the list changes nothing.

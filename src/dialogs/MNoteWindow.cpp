@@ -1,8 +1,10 @@
 #include "dialogs/MNoteWindow.h"
 
+#include "controls/buttons/MButton.h"
 #include "controls/content/MControlContent.h"
 #include "controls/edit/MEdit.h"
 #include "dialogs/MEditWithHint.h"
+#include "dialogs/MMessageDialogWindow.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
@@ -87,6 +89,21 @@ MNoteWindow::MNoteWindow(MControl* owner, const MString& id, const MString& titl
 
 MString MNoteWindow::GetEmailText() { return email->GetText(); }
 MString MNoteWindow::GetNoteText() { return text->GetText(); }
+
+bool MNoteWindow::RequestClose() {
+  if (!MWindow::RequestClose()) return false;
+  if (text->GetText().IsEmpty()) return true;
+  return MMessageDialogWindow::ShowQuestion(
+      MContentRef::FromText(TranslateText(MString("Are you sure you want to discard your note?")), kSingleLineCentred),
+      this, false);
+}
+
+uint32_t MNoteWindow::ShowModal(MControl* owner) {
+  for (;;) {
+    const uint32_t result = MWindow::ShowModal(owner);
+    if (result != uint32_t(MModalValue::Ok) || !send || send()) return result;
+  }
+}
 
 MNoteWindowWithAttachement::MNoteWindowWithAttachement(const MString& id, const MString& title) : MWindow(nullptr, id) {
   InitAsWindow(nullptr, TitleOr(title, "Submit preset"), true, {0, 0}, {1, 1});

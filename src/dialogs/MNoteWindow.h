@@ -4,6 +4,10 @@
 // submission. They only collect: their creators show them modally, read
 // the fields after OK and send the data themselves. Nothing is checked.
 //
+// What the user wrote is not dropped by accident: Escape or the close
+// control asks first while the note holds text, and with a send hook a
+// failed send brings the window back with its text.
+//
 // The contact fields come back in the next window of the same id: the
 // window state (placement and field texts) is saved only when the user
 // confirms with OK, so Cancel, Escape and the close control store nothing
@@ -20,6 +24,7 @@
 #include "streams/net/MNoteSubmission.h"
 #include "values/MContentRef.h"
 
+#include <functional>
 #include <optional>
 
 class MEdit;
@@ -35,6 +40,16 @@ class MNoteWindow : public MWindow, public MNoteTexts {
   // Copies of the fields' texts, for the submission.
   MString GetEmailText() override;
   MString GetNoteText() override;
+
+  // While the note holds text: a question (No by default) whether to drop
+  // it; true closes.
+  bool RequestClose() override;
+
+  // With a send hook, OK runs it and the window ends with OK only when it
+  // answers true; otherwise it opens again with what it held. The hook
+  // reports its own failure.
+  uint32_t ShowModal(MControl* owner) override;
+  std::function<bool()> send;
 
   // Children, owned by the window.
   MStaticMultiLine* info = nullptr;  // null without an explanation

@@ -15,6 +15,7 @@
 // delivered later, never inside the list's locked sections.
 
 #include "controls/arrange/MScrollBar.h"
+#include "controls/content/MContentDrawing.h"
 #include "controls/core/MControl.h"
 #include "foundation/MList.h"
 #include "foundation/MTranslationTable.h"
@@ -616,7 +617,9 @@ class MListBoxT<MList<Item, N>> : public MControl {
     rect.right -= 2;
     const MDrawState saved = drawer.GetDrawState();
     drawer.SetDrawState(drawState);
-    content.GetData().Draw(content, drawer, rect);
+    // A text cut at the edge shows it was cut.
+    const MContentRef fitted = FitTextToWidth(content, drawer, rect.right - rect.left + 1);
+    fitted.GetData().Draw(fitted, drawer, rect);
     drawer.SetDrawState(saved);
   }
 

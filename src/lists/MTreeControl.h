@@ -17,6 +17,7 @@
 // delivered later.
 
 #include "controls/arrange/MScrollBar.h"
+#include "controls/content/MContentDrawing.h"
 #include "controls/core/MControl.h"
 #include "foundation/MException.h"
 #include "foundation/MList.h"
@@ -240,6 +241,12 @@ class MTreeControlT : public MControl {
   void EnsureItemVisible(I* item) {
     if (!item) return;
     MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+    // Before the first layout there are no rows to scroll: the first
+    // layout brings the selection into view.
+    if (ClientHeight() < 1) {
+      revealSelection = true;
+      return;
+    }
     const int32_t d = GetItemRow(item) - firstVisibleRow;
     if (d < 0) {
       SetFirstVisibleItem(item);
@@ -364,7 +371,10 @@ class MTreeControlT : public MControl {
       if (visibleRowCount == 0) return;
       totalRowCount = CountRows();
     } while (FillLastPage());
-    if (defaulted || !flags.styleCurrent) EnsureItemVisible(selectedItem);
+    if (defaulted || !flags.styleCurrent || revealSelection) {
+      revealSelection = false;
+      EnsureItemVisible(selectedItem);
+    }
     scrollBar->SetRange(0, totalRowCount - 1, firstVisibleRow, visibleRowCount, false);
   }
 
@@ -751,7 +761,8 @@ class MTreeControlT : public MControl {
         if (a->nextSibling) style->DrawTreeLine(*this, drawer, x, text.top, x, text.bottom);
       }
     }
-    const MContentRef content = item->GetContent();
+    // A text cut at the edge shows it was cut.
+    const MContentRef content = FitTextToWidth(item->GetContent(), drawer, text.right - text.left + 1);
     if (!content.IsNull()) content.GetData().Draw(content, drawer, text);
     if (hasBox && style) style->DrawItemCheckBox(*this, drawer, uint8_t(f & kCheckMask), box);
     drawer.SetDrawState(saved);
@@ -777,6 +788,7 @@ class MTreeControlT : public MControl {
   int32_t checkBoxGap = 4;
   int32_t minVisibleRows = 2;
   uint8_t options = kShowRoot | kOwnsRoot;
+  bool revealSelection = false;  // the next layout scrolls to the selection
 
   NotifyEvent onSelectionChange;
   ItemEvent onItemCheckChange;

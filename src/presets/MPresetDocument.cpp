@@ -102,7 +102,7 @@ bool MPresetDocument::OnImportFolder(MObject* window) {
     if (!ui.AskQuestion(TranslateText("This function will replace remove all presets in selected directory and "
                                       "replace them with presets loaded from the file. Are you sure you want to "
                                       "continue?"),
-                        window))
+                        window, false))
       return false;
     if (listener_ != nullptr && listener_->ReloadedBeforeWrite()) return false;
     changed = true;

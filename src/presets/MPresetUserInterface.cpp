@@ -19,7 +19,7 @@ MObject* MPresetUserInterface::GetControl(MObject*) { return nullptr; }
 
 bool MPresetUserInterface::ChooseFile(const MPresetFileRequest&, MObject*, MString&) { return false; }
 
-bool MPresetUserInterface::AskQuestion(const MString&, MObject*) { return false; }
+bool MPresetUserInterface::AskQuestion(const MString&, MObject*, bool) { return false; }
 
 void MPresetUserInterface::ShowError(MObject*, const MString&) {}
 

@@ -58,8 +58,9 @@ class MPresetUserInterface {
   virtual MObject* GetControl(MObject* source);
   // Shows the dialog modally; true and the chosen path for OK.
   virtual bool ChooseFile(const MPresetFileRequest& request, MObject* owner, MString& path);
-  // Modal yes/no question; true for Yes.
-  virtual bool AskQuestion(const MString& text, MObject* owner);
+  // Modal yes/no question; true for Yes. Without yesIsDefault, Enter
+  // answers No: for a question whose Yes loses what is there.
+  virtual bool AskQuestion(const MString& text, MObject* owner, bool yesIsDefault = true);
   // Modal error window.
   virtual void ShowError(MObject* owner, const MString& message);
   // Modal single-line text entry with Cancel, proposing text; true and the

@@ -6,6 +6,7 @@
 #include "dialogs/MFileListBox.h"
 #include "dialogs/MFileQuery.h"
 #include "dialogs/MFileSelector.h"
+#include "foundation/MTaggedValue.h"
 #include "foundation/threads/MEventProcessor.h"
 #include "streams/module/MFileFilter.h"
 
@@ -275,6 +276,46 @@ TEST_F(FileDialogTest, AWholeFileSystemDialogKeepsItsFolderAbsolute) {
   });
   Show();
   EXPECT_EQ(shown, root + "/Music");
+}
+
+// The folder in Path is a row the tree shows when the dialog opens, also
+// far down a long listing; Home and Documents are folders of the whole
+// file system there, with their paths in Path.
+TEST_F(FileDialogTest, TheTreeShowsTheFolderInPathAndThePlacesAsTheirOwnFolders) {
+  for (int i = 0; i < 60; ++i) fs::create_directories(root + "/f" + std::to_string(100 + i));
+  fs::create_directories(root + "/zz/deep");
+  fs::create_directories(Home() + "/Documents");
+  MFileDialog& d = Make(false, {}, "");
+  d.SetPath(FromUTF8String(root + "/zz/deep"), false);
+  bool shown = false;
+  std::string home, documents, homeRoot;
+  answers->Window<MFileDialog>([&](MFileDialog& w) {
+    MDirectoryTreeControl& tree = *w.selector->tree;
+    ASSERT_NE(tree.selectedItem, nullptr);
+    EXPECT_EQ(Text(tree.selectedItem->name), "deep");
+    const int32_t row = tree.GetVisibleRow(tree.selectedItem);
+    shown = row >= 0 && row < tree.visibleRowCount;
+    const auto place = [&](int32_t number) {
+      MControl button(nullptr, MString("place"));
+      button.attachedData.Set(0, MTaggedValue::FromValue(number));
+      MOnClickParams params;
+      params.source = &button;
+      tree.OnSpecialFolder(params);
+      GetGlobalEventProcessor().ProcessPendingEvents();
+      const int32_t at = tree.GetVisibleRow(tree.selectedItem);
+      EXPECT_TRUE(at >= 0 && at < tree.visibleRowCount) << number;
+      homeRoot += Text(tree.GetRootPath());
+      return Text(w.pathEdit->GetText());
+    };
+    home = place(2);
+    documents = place(4);
+    w.CloseWithResult(2);
+  });
+  Show();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(home, Home());
+  EXPECT_EQ(documents, Home() + "/Documents");
+  EXPECT_EQ(homeRoot, "");
 }
 
 TEST_F(FileDialogTest, ASavedPathIsRestoredOnlyAfterTheCallerChoseOne) {

@@ -1,3 +1,4 @@
+#include "DialogAnswers.h"
 #include "DialogFixture.h"
 #include "controls/buttons/MButton.h"
 #include "controls/content/MControlContent.h"
@@ -238,6 +239,64 @@ TEST_F(NoteWindowTest, EnterInASingleLineFieldEndsWithOkAndInTheNoteInsertsALine
   EXPECT_EQ(note.ShowModal(nullptr), uint32_t(MModalValue::Ok));
   EXPECT_TRUE(stillOpen);
   EXPECT_EQ(Text(note.text->GetText()), "a\nb");
+}
+
+// --- what the user wrote is kept ------------------------------------------------------------------
+
+TEST_F(NoteWindowTest, EscapeAsksWhileTheNoteHoldsTextAndNoByDefaultKeepsIt) {
+  Answers answers(*system);
+  MNoteWindow note(nullptr, MString("note"), MString(), MContentRef());
+  bool openAfterNo = false;
+  std::string kept;
+  answers.Window<MNoteWindow>([&](MNoteWindow& open) {
+    open.text->SetText(MString("The knob jumps."));
+    Key(open, kEscape);  // answered with the default button
+    openAfterNo = open.flags.modal && open.modalResult == 0;
+    kept = Text(open.text->GetText());
+    Key(open, kEscape);  // answered Yes
+  });
+  answers.Button(-1);
+  answers.Button(0);
+  answers.Start();
+  EXPECT_EQ(note.ShowModal(nullptr), uint32_t(MModalValue::Cancel));
+  EXPECT_TRUE(openAfterNo);
+  EXPECT_EQ(kept, "The knob jumps.");
+  EXPECT_EQ(answers.seen, (std::vector<std::string>{"Are you sure you want to discard your note?",
+                                                    "Are you sure you want to discard your note?"}));
+  // An empty note closes without a question.
+  MNoteWindow empty(nullptr, MString("note"), MString(), MContentRef());
+  answers.seen.clear();
+  answers.Window<MNoteWindow>([&](MNoteWindow& open) { Key(open, kEscape); });
+  EXPECT_EQ(empty.ShowModal(nullptr), uint32_t(MModalValue::Cancel));
+  EXPECT_TRUE(answers.seen.empty());
+  system->beforeModalLoop = nullptr;
+}
+
+TEST_F(NoteWindowTest, AFailedSendBringsTheWindowBackWithItsText) {
+  Answers answers(*system);
+  MNoteWindow note(nullptr, MString("note"), MString(), MContentRef());
+  int32_t sends = 0;
+  note.send = [&] { return ++sends > 1; };
+  std::string shownAgain;
+  answers.Window<MNoteWindow>([&](MNoteWindow& open) {
+    open.text->SetText(MString("The knob jumps."));
+    open.buttons->okButton->Click(0, 0);
+  });
+  answers.Window<MNoteWindow>([&](MNoteWindow& open) {
+    shownAgain = Text(open.text->GetText());
+    open.buttons->okButton->Click(0, 0);
+  });
+  answers.Start();
+  EXPECT_EQ(note.ShowModal(nullptr), uint32_t(MModalValue::Ok));
+  EXPECT_EQ(sends, 2);
+  EXPECT_EQ(shownAgain, "The knob jumps.");
+  // Cancel sends nothing.
+  MNoteWindow cancelled(nullptr, MString("note"), MString(), MContentRef());
+  cancelled.send = [&] { return ++sends > 0; };
+  answers.Window<MNoteWindow>([&](MNoteWindow& open) { open.buttons->cancelButton->Click(0, 0); });
+  EXPECT_EQ(cancelled.ShowModal(nullptr), uint32_t(MModalValue::Cancel));
+  EXPECT_EQ(sends, 2);
+  system->beforeModalLoop = nullptr;
 }
 
 // --- what comes back -----------------------------------------------------------------------------------

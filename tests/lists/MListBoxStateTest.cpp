@@ -1,4 +1,5 @@
 #include "ListFixture.h"
+#include "richtext/STMLTestDrawer.h"
 
 #include <gtest/gtest.h>
 
@@ -348,3 +349,15 @@ TEST_F(PaintTest, AMultiSelectionListDrawsOnlyItsSelectedItemsSelected) {
 }
 
 }  // namespace
+
+// With real text widths (ten pixels a character): an entry wider than the
+// list ends in an ellipsis within the row, one that fits is drawn whole.
+TEST_F(PaintTest, AnEntryCutAtTheRightEdgeEndsInAnEllipsis) {
+  auto* list =
+      AddNamed(Place(new MStringListBox(&window, MString("names")), 100, 40), {"Band 2 - Main parameters", "Depth"});
+  vellisant::test::STMLTestDrawer drawer;
+  drawer.SetClipRect({0, 0, 399, 299});
+  list->DrawContent(drawer);
+  // The row is 96 wide inside its margins: nine characters and the ellipsis.
+  EXPECT_EQ(drawer.texts, (std::vector<MString>{MString(u"Band 2 -\u2026"), MString("Depth")}));
+}

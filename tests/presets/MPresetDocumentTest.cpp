@@ -68,6 +68,8 @@ TEST_F(PresetDocumentTest, ExportThenImportIntoAnEmptyFolderReproducesTheFolder)
   document.SetSelected(Node("Empty"));
   ASSERT_TRUE(document.OnImportFolder(FakeControl(1)));
   EXPECT_EQ(ui.questions, std::vector<std::string>{kQuestion});
+  // It replaces everything in the folder: Enter answers No.
+  EXPECT_EQ(ui.yesDefaults, std::vector<bool>{false});
   EXPECT_TRUE(ui.errors.empty());
 
   // Everything but the folder's own name came over, packed payloads and

@@ -122,8 +122,9 @@ class FakeUserInterface : public MPresetUserInterface {
     path = xmltest::Text(chosenPath);
     return true;
   }
-  bool AskQuestion(const MString& text, MObject* owner) override {
+  bool AskQuestion(const MString& text, MObject* owner, bool yesIsDefault = true) override {
     questions.push_back(U8(text));
+    yesDefaults.push_back(yesIsDefault);
     owners.push_back(owner);
     return answer;
   }
@@ -135,6 +136,7 @@ class FakeUserInterface : public MPresetUserInterface {
   std::vector<MObject*> updated;
   std::vector<MPresetFileRequest> requests;
   std::vector<std::string> questions;
+  std::vector<bool> yesDefaults;  // per question
   std::vector<std::string> errors;
   std::vector<MObject*> owners;
   std::string chosenPath;

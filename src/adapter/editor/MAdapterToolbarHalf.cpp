@@ -2,6 +2,8 @@
 
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "adapter/editor/MActivePresetsPanel.h"
+#include "controls/buttons/MButton.h"
+#include "controls/core/MControlWindowBridge.h"
 #include "foundation/MTranslationTable.h"
 #include "graphics/MTextLayout.h"
 #include "graphics/base/MStyle.h"
@@ -10,6 +12,8 @@
 #include "plugin/editor/MAudioPluginEditor.h"
 #include "streams/module/MModule.h"
 #include "streams/module/MModuleInstance.h"
+#include "windowing/MWindowSystem.h"
+#include "windowing/styles/MTexturedStyle.h"
 
 namespace {
 
@@ -79,6 +83,7 @@ MOpaquePointer MAdapterToolbarHalf::CreateToolbar(MAudioEffectPluginToAudioPlugi
   panic->onClick.AddHandler(&adapter, &MAudioEffectPluginToAudioPluginAdapter::OnPanicButton);
   panic->help = TranslateText(kResetHelp);
   editor->AddOwnedObject(panic);
+  editor->AddOwnedObject(new MPanicFlash(*panic));
 
   MControl* result = body != nullptr ? body : editor;
   adapter.toolbarBody = result;
@@ -93,13 +98,61 @@ void MAdapterToolbarHalf::OnPanicButton(MAudioEffectPluginToAudioPluginAdapter& 
   // The plug-in's whole order (editor and processing locks between the
   // plug-in lock and the settings locks), so that the re-initialisation,
   // which takes the first three again, never takes a lock below one held.
-  MOrderedLockGuard plugin(adapter.pluginLock, MLockLevel::Plugin);
-  MOrderedLockGuard editor(adapter.editorLock, MLockLevel::Editor);
-  MOrderedLockGuard processing(adapter.processingLock, MLockLevel::Processing);
-  MOrderedLockGuard settings(adapter.settingsLock, MLockLevel::Settings);
-  MOrderedLockGuard shape(adapter.GetSettingsLock(), MLockLevel::Shape);
-  adapter.InitProcessing();
-  adapter.restartInterpolation = true;
+  {
+    MOrderedLockGuard plugin(adapter.pluginLock, MLockLevel::Plugin);
+    MOrderedLockGuard editor(adapter.editorLock, MLockLevel::Editor);
+    MOrderedLockGuard processing(adapter.processingLock, MLockLevel::Processing);
+    MOrderedLockGuard settings(adapter.settingsLock, MLockLevel::Settings);
+    MOrderedLockGuard shape(adapter.GetSettingsLock(), MLockLevel::Shape);
+    adapter.InitProcessing();
+    adapter.restartInterpolation = true;
+  }
+  // The face lights under the window lock alone, none of the plug-in's held.
+  if (MAudioPlugin::MEditor* window = GetPluginEditor(adapter))
+    for (MObject* owned : window->ownedObjects)
+      if (auto* flash = dynamic_cast<MPanicFlash*>(owned)) flash->Start();
+}
+
+// --- the panic flash -----------------------------------------------------------------------
+
+namespace {
+
+// A copy of its own: the button keeps its face to itself.
+MContentRef CopyOf(const MContentRef& content) {
+  MContentRef copy;
+  if (!content.IsNull()) copy.GetWritableData().CopyConstruct(content.GetData());
+  return copy;
+}
+
+}  // namespace
+
+MPanicFlash::MPanicFlash(MCaptionButton& button)
+    : MControl(nullptr, MString("PanicFlash")),
+      button_(button),
+      face_(CopyOf(button.content)),
+      litFace_(CopyOf(button.content)) {
+  if (!litFace_.IsNull()) litFace_.GetWritableData().colorRole = uint32_t(MStdColor::Highlight);
+}
+
+void MPanicFlash::ShowFace(const MContentRef& face) {
+  button_.content = face;
+  // The caption's button for the record, once the style made it.
+  MTaggedValue* tag = button_.attachedData.Get(MTexturedStyle::kCaptionButtonKey);
+  auto* special = tag != nullptr ? dynamic_cast<MTexturedStyle::SpecialCaptionButtonTag*>(tag->GetObject()) : nullptr;
+  if (auto* shown = special != nullptr ? dynamic_cast<MButton*>(special->button) : nullptr) shown->SetContent(face);
+}
+
+void MPanicFlash::Start() {
+  lit_ = true;
+  ShowFace(litFace_);
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->SetTimer(*this, kFlashMs);
+}
+
+void MPanicFlash::OnTimer() {
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->SetTimer(*this, 0);
+  if (!lit_) return;
+  lit_ = false;
+  ShowFace(face_);
 }
 
 void InstallAdapterToolbar() {

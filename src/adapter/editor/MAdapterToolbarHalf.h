@@ -38,5 +38,28 @@ class MBypassCaptionButton final : public MCaptionButton {
   MRelaxedAtomic<bool>& flag_;
 };
 
+// The sign that a panic reset ran: the "!" lit in the highlight colour for
+// a moment. A control of no window, owned by the editor next to the
+// button, only for its timer, which puts the face back.
+class MPanicFlash final : public MControl {
+ public:
+  static constexpr int32_t kFlashMs = 400;
+
+  explicit MPanicFlash(MCaptionButton& button);
+  // Lights the face (again) and starts the timer.
+  void Start();
+  // The face as it was; the timer stops.
+  void OnTimer() override;
+  bool IsLit() const noexcept { return lit_; }
+
+ private:
+  void ShowFace(const MContentRef& face);
+
+  MCaptionButton& button_;
+  MContentRef face_;
+  MContentRef litFace_;
+  bool lit_ = false;
+};
+
 // Installs the toolbar once per process; later calls change nothing.
 void InstallAdapterToolbar();

@@ -509,3 +509,40 @@ void MContentData::Draw(const MContentRef& content, MDrawer& drawer, const MRect
     DrawImage(content, drawer, r, imageOption, alpha);
   }
 }
+
+MContentRef FitTextToWidth(const MContentRef& content, MDrawer& drawer, int32_t width) {
+  if (content.IsNull()) return content;
+  const MContentData& data = content.GetData();
+  const bool plainLine =
+      (data.flags & (MContentData::kText | MContentData::kSTML | MContentData::kCustom)) == MContentData::kText &&
+      data.textProvider == nullptr && (data.textFlags & MTextLayout::kSingleLine) != 0;
+  if (!plainLine || data.text.IsEmpty()) return content;
+  const auto widthOf = [&](const MContentRef& c) {
+    int32_t w = 0, h = 0;
+    c.GetData().ComputeSize(c, drawer, w, h);
+    return w;
+  };
+  if (widthOf(content) <= width) return content;
+  const MString text = data.text;
+  const MString ellipsis(u"\u2026");
+  MContentRef shortened = content;
+  const auto withPrefix = [&](int32_t count) {
+    shortened.GetWritableData().SetText(text.Mid(0, count) + ellipsis);
+    return widthOf(shortened);
+  };
+  // The longest start that fits with the ellipsis; the ellipsis alone when
+  // none does.
+  int32_t low = 0, high = text.GetLength() - 1;
+  while (low < high) {
+    const int32_t mid = (low + high + 1) / 2;
+    if (withPrefix(mid) <= width) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  // A cut at a blank leaves no blank before the ellipsis.
+  while (low > 0 && MTextLayout::IsSpace(text.GetChar(low - 1))) --low;
+  withPrefix(low);
+  return shortened;
+}

@@ -27,6 +27,11 @@ class MSTMLContentDocument : public MContentDocument {
   MSTML* document_;
 };
 
+// The content as it fits a width: a plain single-line text wider than it
+// keeps as much of its start as fits with an ellipsis after it ("Band 2 -
+// Main par…"); anything else, and what fits, comes back as it is.
+MContentRef FitTextToWidth(const MContentRef& content, MDrawer& drawer, int32_t width);
+
 // The narrowest width the text breaks to: its widest word, or with the
 // single-line flag (16) its whole line.
 int32_t GetTextMinimalWidth(const MTextSource& source, uint8_t textFlags);

@@ -223,6 +223,7 @@ void MStepSequencerEditor::UpdateStepAxis() {
   MSynchronizationGuard guard(GetWindowLock(), kExclusive);
   graphEditor->xRenderer = nullptr;
   stepAxis.Clear();
+  stepAxis.zeroYields = true;
   const int32_t n = std::clamp(*count, kMinSteps, kMaxSteps);
   for (int32_t i = 0; i <= n; ++i)
     stepAxis.AddLabel(MContentRef::FromText(MString::FromInteger(i), kSingleLineCentred), double(i) / n);

@@ -120,6 +120,9 @@ void MAxisRendererList::Render(MDrawer& drawer, const MRect& rect, int32_t orien
     if (start >= lower && end <= upper) {
       placed.Add({label, start, end});
       upper = start - gap - 1;
+    } else if (zeroYields && bottomHeld && i == first && start >= bottom.start && end <= upper) {
+      placed.Add({label, start, end});
+      bottomHeld = false;
     } else if (minorLines && (identity || (label->fraction >= 0.0 && label->fraction < 1.0))) {
       dropped.Add(label->value);
     }

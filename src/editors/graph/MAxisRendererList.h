@@ -78,6 +78,9 @@ class MAxisRendererList : public MAxisRenderer {
 
   MList<MAxisLabel*> labels;  // owned, ascending values
   bool minorLines = false;    // Render also gives minor lines
+  // The value-0 label gives way to the next one when only the two of them
+  // collide: a count axis shows its first step ("1") rather than "0".
+  bool zeroYields = false;
 };
 
 // "silence" at 0, then every 6 dB from -120 dB up to `top`, each at the

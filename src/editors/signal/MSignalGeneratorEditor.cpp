@@ -629,6 +629,7 @@ void MSignalGeneratorEditor::UpdateStepAxis() {
     magnitudesEditor->xRenderer = nullptr;
     phasesEditor->xRenderer = nullptr;
     harmonicAxis.Clear();
+    harmonicAxis.zeroYields = true;
     const int32_t n = std::clamp(generator_->Harmonics.Count, 1, kMaxHarmonics);
     for (int32_t i = 0; i <= n; ++i)
       harmonicAxis.AddLabel(MContentRef::FromText(MString::FromInteger(i), kTextFlags), double(i) / n);

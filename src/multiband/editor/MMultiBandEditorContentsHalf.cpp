@@ -165,6 +165,10 @@ void MMultiBandEditorContentsHalf::Build() {
     MGlobalLockGuard lock;
     collapseButton = new MCaptionButton(MString("CollapseMultiband"), MContentRef::FromIcon(MStdIcon::Collapse, 0),
                                         true, MValueLink<bool>(&collapsed));
+    // Collapsed, the triangle points the other way: the play icon is the
+    // collapse icon turned round.
+    collapseButton->switchedContent = MContentRef::FromIcon(MStdIcon::Play, 0);
+    collapseButton->flags |= MCaptionButton::kHasSwitchedContent;
     collapseButton->help = TranslateText(MString(kCollapseHelp));
     collapseButton->onClick.AddHandler(this, &MMultiBandEditorContentsHalf::OnCollapse);
   }

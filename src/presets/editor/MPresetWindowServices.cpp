@@ -63,9 +63,9 @@ bool MPresetWindowServices::ChooseFile(const MPresetFileRequest& request, MObjec
   return open->AskOpenPath(owner, query, path);
 }
 
-bool MPresetWindowServices::AskQuestion(const MString& text, MObject* owner) {
+bool MPresetWindowServices::AskQuestion(const MString& text, MObject* owner, bool yesIsDefault) {
   return MMessageDialogWindow::ShowQuestion(MContentRef::FromText(text, kMessageTextFlags),
-                                            dynamic_cast<MControl*>(owner), true);
+                                            dynamic_cast<MControl*>(owner), yesIsDefault);
 }
 
 void MPresetWindowServices::ShowError(MObject* owner, const MString& message) {

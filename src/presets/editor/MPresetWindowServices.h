@@ -26,7 +26,7 @@ class MPresetWindowServices final : public MPresetUserInterface, public MWindows
   // window says so and nothing is chosen.
   bool ChooseFile(const MPresetFileRequest& request, MObject* owner, MString& path) override;
   // Yes is the default button.
-  bool AskQuestion(const MString& text, MObject* owner) override;
+  bool AskQuestion(const MString& text, MObject* owner, bool yesIsDefault = true) override;
   void ShowError(MObject* owner, const MString& message) override;
   // The text-entry dialog without title or on-screen keyboard.
   bool AskText(const MString& prompt, MString& text, MObject* owner) override;

@@ -178,6 +178,30 @@ TEST_F(ToolbarTest, PanicReinitialisesAndTheNextBlockStartsAtTheCurrentValues) {
   adapter->hostAdapter = nullptr;
 }
 
+// The reset shows: the "!" lights in the highlight colour until its timer
+// puts the face back; the button itself stays off.
+TEST_F(ToolbarTest, PanicLightsItsFaceForAMoment) {
+  MAudioPlugin::MEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  MCaptionButton* panic = Button(*editor, "Panic");
+  ASSERT_NE(panic, nullptr);
+  MPanicFlash* flash = nullptr;
+  for (MObject* owned : editor->ownedObjects)
+    if (auto* f = dynamic_cast<MPanicFlash*>(owned)) flash = f;
+  ASSERT_NE(flash, nullptr);
+  const MContentRef face = panic->content;
+  EXPECT_FALSE(flash->IsLit());
+  Click(*panic);
+  EXPECT_TRUE(flash->IsLit());
+  EXPECT_EQ(panic->content.GetData().colorRole, uint32_t(MStdColor::Highlight));
+  EXPECT_EQ(panic->content.GetData().GetText(), MString("!"));
+  EXPECT_FALSE(panic->IsSwitchedOn());
+  flash->OnTimer();
+  EXPECT_FALSE(flash->IsLit());
+  EXPECT_EQ(panic->content.GetData().colorRole, face.GetData().colorRole);
+  EXPECT_NE(face.GetData().colorRole, uint32_t(MStdColor::Highlight));
+}
+
 TEST_F(ToolbarTest, PanicWhileARenderThreadRunsFallsBetweenTwoBlocks) {
   adapter->SetBlockSize(256);
   adapter->InitProcessing();

@@ -533,3 +533,29 @@ TEST(ContentWrap, TheDrawerIsAskedWithTheContent) {
   EXPECT_TRUE(content.GetData().CanWrap(content));
   EXPECT_EQ(drawer->asked, &content);
 }
+
+// Ten pixels a character: a single-line text too wide keeps the start that
+// fits with an ellipsis after it, never a blank before the ellipsis.
+TEST(ContentFit, ATextTooWideEndsInAnEllipsisWithinTheWidth) {
+  STMLTestDrawer drawer;
+  const struct {
+    int32_t width;
+    const char16_t* shown;
+  } cases[] = {
+      {240, u"Band 2 - Main parameters"},  // fits exactly
+      {185, u"Band 2 - Main par\u2026"},
+      {155, u"Band 2 - Main\u2026"},  // the cut at the blank
+      {5, u"\u2026"},
+  };
+  const MContentRef content = MContentRef::FromText(MString("Band 2 - Main parameters"),
+                                                    MTextLayout::kSingleLine | MTextLayout::kVerticalCentre);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    const MContentRef fitted = FitTextToWidth(content, drawer, c.width);
+    EXPECT_EQ(fitted.GetData().GetText(), MString(c.shown));
+  }
+  EXPECT_EQ(content.GetData().GetText(), MString("Band 2 - Main parameters"));  // the original stays
+  // A text that may wrap is the layout's to break, not to cut.
+  const MContentRef wrapping = MContentRef::FromText(MString("Band 2 - Main parameters"), MTextLayout::kVerticalCentre);
+  EXPECT_EQ(FitTextToWidth(wrapping, drawer, 50).GetData().GetText(), MString("Band 2 - Main parameters"));
+}

@@ -340,6 +340,7 @@ TEST_F(StepSequencerTest, AxesFollowTheCountAndTheBaseSwitch) {
   OpenGenerator(4);
   ASSERT_EQ(window->graphEditor->xRenderer, &window->stepAxis);
   ASSERT_EQ(window->stepAxis.labels.GetCount(), 5);
+  EXPECT_TRUE(window->stepAxis.zeroYields);  // the first step's "1" before "0"
   for (int32_t i = 0; i <= 4; ++i) {
     EXPECT_EQ(Label(*window->stepAxis.labels.GetAt(i)), std::to_string(i));
     EXPECT_DOUBLE_EQ(window->stepAxis.labels.GetAt(i)->value, i / 4.0);

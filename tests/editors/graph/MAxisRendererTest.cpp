@@ -111,6 +111,31 @@ TEST(AxisRendererTest, LabelsThatWouldOverlapDropFromTheTopDownKeepingTheGap) {
   EXPECT_EQ(minor, (std::vector<double>{0.9, 0.8, 0.6, 0.4, 0.2, 0.1}));
 }
 
+// A count axis 0 .. 16, labels 7 pixels wide (14 from "10"), the gap 10.
+// At 19 pixels a step "1" fits beside "2" but not beside the "0" held at
+// the left edge: where the zero yields, "1" shows instead. Where "1" meets
+// "2" as well, or fits beside "0", the zero keeps its place.
+TEST(AxisRendererTest, AZeroThatYieldsGivesWayToTheFirstStep) {
+  const auto labelsOver = [](int32_t width, bool yields) {
+    MAxisRendererList renderer;
+    renderer.zeroYields = yields;
+    for (int32_t i = 0; i <= 16; ++i) renderer.AddLabel(Sized(i < 10 ? 7 : 14, 7), i / 16.0);
+    MAxisRenderResult result;
+    RenderOn(renderer, {0, 0, width, 10}, 1, result);
+    std::vector<int32_t> steps;
+    for (double v : Values(result)) steps.push_back(int32_t(std::lround(v * 16)));
+    return steps;
+  };
+  const std::vector<int32_t> held = labelsOver(304, false);
+  ASSERT_GE(held.size(), 3u);
+  EXPECT_EQ((std::vector<int32_t>(held.begin(), held.begin() + 3)), (std::vector<int32_t>{0, 2, 3}));
+  std::vector<int32_t> yielded = held;
+  yielded.front() = 1;
+  EXPECT_EQ(labelsOver(304, true), yielded);
+  for (int32_t width : {180, 320}) EXPECT_EQ(labelsOver(width, true), labelsOver(width, false)) << width;
+  EXPECT_EQ(labelsOver(180, true).front(), 0);
+}
+
 TEST(AxisRendererTest, MinorLinesAreTheSubdivisionsWhenEveryLabelFits) {
   MAxisRendererList renderer;
   renderer.minorLines = true;

@@ -336,6 +336,7 @@ TEST_F(SignalGeneratorEditorTest, TheCountStaysWithinItsRangeAndRelabelsBothGrap
   EXPECT_EQ(e.magnitudesEditor->xRenderer, &e.harmonicAxis);
   EXPECT_EQ(e.phasesEditor->xRenderer, &e.harmonicAxis);
   EXPECT_EQ(e.harmonicAxis.labels.GetCount(), g.Harmonics.Count + 1);
+  EXPECT_TRUE(e.harmonicAxis.zeroYields);  // the first harmonic's "1" before "0"
 
   struct Case {
     double position;

@@ -391,6 +391,11 @@ TEST_F(MultiBandEditorTest, CollapsingHidesTheBandEditorAndMetersAndAReopenedEdi
   MCaptionButton* collapse = Button(*editor, "CollapseMultiband");
   ASSERT_NE(collapse, nullptr);
   EXPECT_TRUE(collapse->IsSwitchable());
+  // The icon turns round while collapsed.
+  EXPECT_EQ(collapse->content.GetData().imageNumber, int32_t(MStdIcon::Collapse));
+  ASSERT_NE(collapse->flags & MCaptionButton::kHasSwitchedContent, 0);
+  EXPECT_EQ(collapse->GetSwitchedContent().GetData().imageMode, MContentData::kIconImage);
+  EXPECT_EQ(collapse->GetSwitchedContent().GetData().imageNumber, int32_t(MStdIcon::Play));
   Click(*collapse);
   EXPECT_TRUE(Body().collapsed);
   EXPECT_FALSE(Body().multiBandArea->flags.visible);

@@ -342,6 +342,10 @@ TEST_F(PresetWindowTest, PresetQuestionsAreMessageBoxesWhileAWindowSystemRuns) {
   answers.Button(-1);
   MPresetUserInterface::Get().ShowError(nullptr, MString("It broke."));
   EXPECT_EQ(answers.seen, (std::vector<std::string>{"Really?", "It broke."}));
+  // A question whose default is No: Enter gives No.
+  answers.Button(-1);
+  EXPECT_FALSE(MPresetUserInterface::Get().AskQuestion(MString("Replace all?"), nullptr, false));
+  answers.seen.pop_back();
 
   std::unique_ptr<MPresetProgress> progress = MPresetUserInterface::Get().OpenProgress(MString("Working"), nullptr, 3);
   EXPECT_NE(dynamic_cast<MPresetProgressWindow*>(progress.get()), nullptr);

@@ -196,16 +196,22 @@ void MQuorvaneWebServices::SendNote(Product& plugin, MControl* parent) {
   auto window = std::make_unique<MNoteWindow>(parent, MString("note"), MString(), introduction);
   // The e-mail address goes to the maker with the note and is kept nowhere.
   window->email->flags.enablesavestate = false;
+  // A failed send is shown and the window comes back with what was
+  // written, to send again or cancel.
+  MNoteWindow& note = *window;
+  note.send = [&note, &plugin, &server, parent] {
+    try {
+      const MString subject = (plugin.pluginName + MString(" (prog)")).ToUpperCopy();
+      ExchangeProgress progress("Sending your note", parent);
+      SubmitNoteFromWindow(note, server + MString(kNotePage), subject, MakeSubmissionCode(plugin),
+                           progress.WaitCheck());
+    } catch (const MException& e) {
+      MMessageDialogWindow::ShowError(Message(e.GetMessage()), parent);
+      return false;
+    }
+    return true;
+  };
   if (window->ShowModal(MControl::KeepOwner()) != kOK) return;
-  try {
-    const MString subject = (plugin.pluginName + MString(" (prog)")).ToUpperCopy();
-    ExchangeProgress progress("Sending your note", parent);
-    SubmitNoteFromWindow(*window, server + MString(kNotePage), subject, MakeSubmissionCode(plugin),
-                         progress.WaitCheck());
-  } catch (const MException& e) {
-    MMessageDialogWindow::ShowError(Message(e.GetMessage()), parent);
-    return;
-  }
   MMessageDialogWindow::ShowInformation(Translated("Your note has successfully been posted."), parent);
 }
 

@@ -789,14 +789,27 @@ TEST_F(MainMenuTest, ANoteIsPostedOnceWithTheProductsSubjectAndFourFields) {
   }
 }
 
+// A note that is not sent comes back after its error with what was written,
+// here to be cancelled.
 TEST_F(MainMenuTest, ANoteThatIsEmptyCancelledOrRefusedPostsNothingOrShowsTheServersText) {
   Make();
   ASSERT_NE(OpenEditor(), nullptr);
+  std::string kept = "(not shown)";
+  const auto cancelKept = [&kept](MControl& window) {
+    auto& form = dynamic_cast<MNoteWindow&>(window);
+    kept = Text(form.text->GetText());
+    form.buttons->cancelButton->Click(0, 0);
+  };
+  const auto lastTwo = [this] {
+    const std::vector<std::string> all = Messages();
+    return all.size() < 2 ? all : std::vector<std::string>(all.end() - 2, all.end());
+  };
   {
     auto server = Serve({Exchange{"HTTP/1.0 200 OK\r\n\r\n"}});
-    Script({Note("me@example.org", "")});
+    Script({Note("me@example.org", ""), Answer(true), cancelKept});
     Run(11);
-    EXPECT_EQ(Messages().back(), "Error: You did not specify any note.");
+    EXPECT_EQ(lastTwo(), (std::vector<std::string>{"Error: You did not specify any note.", "Enter your note: "}));
+    EXPECT_EQ(kept, "");
     Script({Note("me@example.org", "Hello", false)});
     shown.clear();
     Run(11);
@@ -805,9 +818,10 @@ TEST_F(MainMenuTest, ANoteThatIsEmptyCancelledOrRefusedPostsNothingOrShowsTheSer
   }
   auto refusing = Serve({Exchange{Reply("Too many notes today.")}});
   shown.clear();
-  Script({Note("", "Hello")});
+  Script({Note("", "Hello"), Answer(true), cancelKept});
   Run(11);
-  EXPECT_EQ(Messages().back(), "Error: Too many notes today.");
+  EXPECT_EQ(lastTwo(), (std::vector<std::string>{"Error: Too many notes today.", "Enter your note: "}));
+  EXPECT_EQ(kept, "Hello");
   EXPECT_EQ(refusing->WaitForRequests(1).size(), 1u);
 }
 
