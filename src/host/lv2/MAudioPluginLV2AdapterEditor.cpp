@@ -80,17 +80,19 @@ MEditor* MAudioPluginLV2Adapter::MEditor::Create(MAudioPluginLV2Adapter& adapter
 
 MAudioPluginLV2Adapter::MEditor::MEditor(MAudioPluginLV2Adapter& adapter, std::uintptr_t parent,
                                          LV2UI_Write_Function write, LV2UI_Controller controller,
-                                         const LV2UI_Resize* resize, const LV2UI_Touch* touch) noexcept
+                                         const LV2UI_Resize* resize, const LV2UI_Touch* touch)
     : adapter_(&adapter),
       parent_(parent),
       write_(write),
       controller_(controller),
       resize_(resize != nullptr && resize->ui_resize != nullptr ? resize : nullptr),
-      touch_(touch != nullptr && touch->touch != nullptr ? touch : nullptr) {}
+      touch_(touch != nullptr && touch->touch != nullptr ? touch : nullptr),
+      touching_(size_t(adapter.ports_.GetParameterCount()), 0) {}
 
 MAudioPluginLV2Adapter::MEditor::~MEditor() {
   if (adapter_ == nullptr) return;
-  if (touching_ >= 0) Touch(touching_, false);
+  for (int32_t i = 0; i < int32_t(touching_.size()); ++i)
+    if (touching_[size_t(i)] != 0) Touch(i, false);
   MHostEditorEmbedding::Close(adapter_->GetPlugin());
   adapter_->AttachEditor(nullptr);
 }
@@ -127,20 +129,18 @@ bool MAudioPluginLV2Adapter::MEditor::ApplyHostSize(int32_t width, int32_t heigh
 void MAudioPluginLV2Adapter::MEditor::WriteParameter(int32_t index, float portValue) {
   // A value outside a gesture is a gesture of its own, as hosts record
   // touch automation only inside one.
-  const bool own = touching_ != index;
+  if (index < 0 || index >= int32_t(touching_.size())) return;
+  const bool own = touching_[size_t(index)] == 0;
   if (own) Touch(index, true);
   write_(controller_, MLV2PortTable::kFirstParameter + uint32_t(index), sizeof(float), 0, &portValue);
   if (own) Touch(index, false);
 }
 
 void MAudioPluginLV2Adapter::MEditor::Touch(int32_t index, bool grabbed) {
-  if (grabbed) {
-    if (touching_ >= 0 && touching_ != index) Touch(touching_, false);
-    touching_ = index;
-  } else {
-    if (touching_ != index) return;
-    touching_ = -1;
-  }
+  // Gestures of several parameters overlap (one pick sets a shape and the
+  // values that go with it): each stays open until its own end.
+  if (index < 0 || index >= int32_t(touching_.size()) || (touching_[size_t(index)] != 0) == grabbed) return;
+  touching_[size_t(index)] = grabbed ? 1 : 0;
   if (touch_ != nullptr) touch_->touch(touch_->handle, MLV2PortTable::kFirstParameter + uint32_t(index), grabbed);
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <lv2/ui/ui.h>
 #include <thread>
+#include <vector>
 
 class MAudioPluginLV2Adapter::MEditor {
  public:
@@ -26,7 +27,7 @@ class MAudioPluginLV2Adapter::MEditor {
 
   // resize and touch: the host's features, each may be null.
   MEditor(MAudioPluginLV2Adapter& adapter, std::uintptr_t parent, LV2UI_Write_Function write,
-          LV2UI_Controller controller, const LV2UI_Resize* resize, const LV2UI_Touch* touch) noexcept;
+          LV2UI_Controller controller, const LV2UI_Resize* resize, const LV2UI_Touch* touch);
   ~MEditor();
   MEditor(const MEditor&) = delete;
   MEditor& operator=(const MEditor&) = delete;
@@ -57,6 +58,6 @@ class MAudioPluginLV2Adapter::MEditor {
   const LV2UI_Resize* resize_ = nullptr;
   const LV2UI_Touch* touch_ = nullptr;
   std::thread::id uiThread_ = std::this_thread::get_id();
-  // The parameter the open gesture touches, -1 for none.
-  int32_t touching_ = -1;
+  // By parameter: 1 while a gesture touches it.
+  std::vector<uint8_t> touching_;
 };

@@ -10,6 +10,7 @@
 #include "host/lv2/MLV2PortTable.h"
 #include "support/TempHome.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <lv2/atom/forge.h>
@@ -378,6 +379,55 @@ TEST_F(MAudioPluginLV2AdapterTest, AChangesTouchEndsAfterTheNextBlock) {
     adapter_->SendChange(index, 0.25);
   }
   EXPECT_EQ(host.calls, (std::vector<std::string>{grab, write, release}));
+}
+
+// One pick sets several parameters at once (a shape and the values that go
+// with it): each one's touch stays open over the others' until a block has
+// run after the writes, as a host records a value only inside an open touch.
+TEST_F(MAudioPluginLV2AdapterTest, ChangesOfSeveralParametersKeepTheirTouchesTogether) {
+  const MLV2PortTable& ports = adapter_->GetPorts();
+  std::vector<int32_t> indices;
+  for (int32_t i = 0; i < ports.GetParameterCount() && indices.size() < 3; ++i)
+    if (ports.GetParameter(i).steps == 0) indices.push_back(i);
+  ASSERT_EQ(indices.size(), 3u);
+  const auto port = [](int32_t index) { return std::to_string(MLV2PortTable::kFirstParameter + uint32_t(index)); };
+  UICalls host;
+  const LV2UI_Touch touch{&host, &UICalls::Touch};
+  std::vector<std::string> opened, released;
+  for (int32_t index : indices) {
+    opened.push_back("grab " + port(index));
+    opened.push_back("write " + port(index) + " 4 0 " + std::to_string(0.25f));
+    released.push_back("release " + port(index));
+  }
+  const auto sorted = [](std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  {
+    MAudioPluginLV2Adapter::MEditor editor(*adapter_, 0, &UICalls::Write, &host, nullptr, &touch);
+    adapter_->AttachEditor(&editor);
+    for (int32_t index : indices) adapter_->SendChange(index, 0.25);
+    adapter_->EndProcessedChanges(false);
+    EXPECT_EQ(host.calls, opened);
+    Run();
+    adapter_->EndProcessedChanges(false);
+    ASSERT_EQ(host.calls.size(), opened.size() + released.size());
+    EXPECT_EQ(std::vector<std::string>(host.calls.begin(), host.calls.begin() + std::ptrdiff_t(opened.size())), opened);
+    EXPECT_EQ(sorted(std::vector<std::string>(host.calls.begin() + std::ptrdiff_t(opened.size()), host.calls.end())),
+              sorted(released));
+    // A held gesture beside a change: neither ends the other, and the UI's
+    // end closes both.
+    host.calls.clear();
+    adapter_->BeginEdit(indices[0]);
+    adapter_->SendChange(indices[1], 0.25);
+    adapter_->SendAutomation(indices[0], 0.25);
+  }
+  const std::vector<std::string> held = {"grab " + port(indices[0]), opened[2], opened[3],
+                                         "write " + port(indices[0]) + " 4 0 " + std::to_string(0.25f)};
+  ASSERT_EQ(host.calls.size(), held.size() + 2);
+  EXPECT_EQ(std::vector<std::string>(host.calls.begin(), host.calls.begin() + std::ptrdiff_t(held.size())), held);
+  EXPECT_EQ(sorted(std::vector<std::string>(host.calls.begin() + std::ptrdiff_t(held.size()), host.calls.end())),
+            sorted({released[0], released[1]}));
 }
 
 // What the host shows the UI is the plug-in's at once, unless the port held
