@@ -22,5 +22,6 @@ void LoadCompressedWithin(MXMLItem& item, MStream& stream, int64_t maxBytes, con
 // before it is read; the stream is left where it stood. Throws what
 // inflating throws.
 int32_t PeekInflated(MStream& stream, uint8_t* head, int32_t count, int64_t maxBytes);
-// MXMLItem::LoadFromFile within maxBytes.
+// MXMLItem::LoadFromFile within maxBytes; a larger file is refused with
+// "File "{0}" exceeds the limit of {1} bytes." (code 256), naming it.
 void LoadFileWithin(MXMLItem& item, const MString& path, int64_t maxBytes);

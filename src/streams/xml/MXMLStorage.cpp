@@ -61,7 +61,13 @@ void MXMLItem::LoadFromFile(const MString& path) { LoadFileWithin(*this, path, 0
 
 void LoadFileWithin(MXMLItem& item, const MString& path, int64_t maxBytes) {
   MStdFileStream file(path, MStdFileStream::kRead);
-  CheckRemaining(file, 0, maxBytes);
+  // A file over its bound is named, so the user knows which one to look at.
+  if (maxBytes > 0 && file.GetSize() > maxBytes)
+    ThrowStreamError(MStringFormatter::Create("File \"{0}\" exceeds the limit of {1} bytes.")
+                         .AddArgument(path)
+                         .AddArgument(maxBytes)
+                         .GetResult(),
+                     MException::CodeDataReadWrite);
   LoadDocument(item, file);
 }
 

@@ -304,6 +304,15 @@ TEST_F(MXMLFiles, FailuresLeaveFilesAndCallersIntact) {
   const std::string missing = Home() + "/missing.xml";
   EXPECT_EQ(xmltest::CodeOf([&] { item.LoadFromFile(Text(missing)); }), 257);
 
+  // A file over its kind's bound is refused naming the file, and nothing
+  // of it is taken.
+  const std::string large = WriteFile("large.xml", "<large a=\"" + std::string(100, 'x') + "\"/>");
+  MXMLItem within(MString("kept"));
+  EXPECT_EQ(MessageOf([&] { LoadFileWithin(within, Text(large), 64); }),
+            "File \"" + large + "\" exceeds the limit of 64 bytes.");
+  EXPECT_EQ(xmltest::CodeOf([&] { LoadFileWithin(within, Text(large), 64); }), 256);
+  EXPECT_EQ(Dump(within), "kept{}\"\"()");
+
   // A tree the writer refuses does not empty the file it would replace.
   const std::string kept = WriteFile("kept.xml", "<kept/>");
   MXMLItem bad(MString("bad name"));
