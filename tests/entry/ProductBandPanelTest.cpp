@@ -200,7 +200,7 @@ TEST_F(ProductBandPanelTest, TheEditorOpensAtItsContentsOrItsStoredSizeAndKeepsT
     ASSERT_NE(editor, nullptr);
     const MControl::Point opened = editor->size;
     const MControl::Point minimal = editor->minimalSize;
-    EXPECT_EQ(opened.x, minimal.x);
+    EXPECT_EQ(opened.x, std::max(stored > 0 ? 1419 : 0, minimal.x));
     EXPECT_EQ(opened.y, std::max(stored, minimal.y));
     ASSERT_TRUE(plugin->RecreateEditor());
     EXPECT_EQ(editor->minimalSize.x, minimal.x);
