@@ -212,6 +212,37 @@ TEST_F(ProductBandPanelTest, TheEditorOpensAtItsContentsOrItsStoredSizeAndKeepsT
   }
 }
 
+// The editor opened at its minimal size, in Sliders and Knobs mode: each
+// shape editor's mode column, rows and buttons get at least the width they
+// counted in it, so its sliders keep their value boxes.
+TEST_F(ProductBandPanelTest, TheShapeEditorAtTheEditorsMinimalSizeGivesEachPartItsMinimalWidth) {
+  for (int32_t mode : {int32_t(MAudioPlugin::Sliders), int32_t(MAudioPlugin::Knobs)}) {
+    SCOPED_TRACE(mode);
+    plugin->editorMode = mode;
+    MAudioPluginEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->size.x, editor->minimalSize.x);
+    auto* body = dynamic_cast<MMultiBandEditorContentsHalf*>(plugin->GetEditorContents());
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->panels[0], nullptr);
+    MSignalGeneratorEditor* shape = ShapeEditorOf(*body->panels[0]);
+    ASSERT_NE(shape, nullptr);
+    int32_t checked = 0;
+    std::vector<MControl*> pending{shape};
+    while (!pending.empty()) {
+      MControl* control = pending.back();
+      pending.pop_back();
+      if (!control->flags.visible) continue;
+      ++checked;
+      EXPECT_GE(control->size.x, control->minimalSize.x) << ToUtf8(control->GetID());
+      for (int32_t i = 0; i < control->children.GetCount(); ++i)
+        if (auto* child = dynamic_cast<MControl*>(control->children.GetAt(i))) pending.push_back(child);
+    }
+    EXPECT_GT(checked, 10);
+    CloseEditor();
+  }
+}
+
 // Sliders or Knobs chosen in the main menu of an open editor: the mode is
 // stored and the editor rebuilt, and the rebuilt band panels, Dry/wet and
 // the gains show the new mode, in both directions.
