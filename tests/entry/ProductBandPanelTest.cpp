@@ -243,6 +243,30 @@ TEST_F(ProductBandPanelTest, TheShapeEditorAtTheEditorsMinimalSizeGivesEachPartI
   }
 }
 
+// One band or six: the editor opens at the same minimal width or one band
+// meter wider per band (a meter's bars and number, not a label's width),
+// and keeps its size when its style is applied anew (the Style window
+// closed with Esc).
+TEST_F(ProductBandPanelTest, TheEditorsWidthBarelyDependsOnTheBandCountAndKeepsItsSizeOnARestyle) {
+  std::vector<int32_t> widths;
+  for (int32_t count : {1, Product::kMaxBands}) {
+    SCOPED_TRACE(count);
+    plugin->GetBands().CreateDefaultBands(count, true);
+    MAudioPluginEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    const MControl::Point opened = editor->size;
+    widths.push_back(opened.x);
+    MWindows::GetInstance()->UpdateWindowsOfStyle(nullptr);
+    editor->UpdateWindowLayout();
+    EXPECT_EQ(editor->size.x, opened.x);
+    EXPECT_EQ(editor->size.y, opened.y);
+    EXPECT_EQ(editor->minimalSize.x, opened.x);
+    CloseEditor();
+  }
+  ASSERT_EQ(widths.size(), 2u);
+  EXPECT_LE(widths[1] - widths[0], (Product::kMaxBands - 1) * 32);
+}
+
 // Sliders or Knobs chosen in the main menu of an open editor: the mode is
 // stored and the editor rebuilt, and the rebuilt band panels, Dry/wet and
 // the gains show the new mode, in both directions.
