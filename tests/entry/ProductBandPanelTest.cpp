@@ -200,7 +200,7 @@ TEST_F(ProductBandPanelTest, TheEditorOpensAtItsContentsOrItsStoredSizeAndKeepsT
     ASSERT_NE(editor, nullptr);
     const MControl::Point opened = editor->size;
     const MControl::Point minimal = editor->minimalSize;
-    EXPECT_EQ(opened.x, minimal.x);
+    EXPECT_EQ(opened.x, std::max(stored > 0 ? 1419 : 0, minimal.x));
     EXPECT_EQ(opened.y, std::max(stored, minimal.y));
     ASSERT_TRUE(plugin->RecreateEditor());
     EXPECT_EQ(editor->minimalSize.x, minimal.x);
@@ -210,6 +210,61 @@ TEST_F(ProductBandPanelTest, TheEditorOpensAtItsContentsOrItsStoredSizeAndKeepsT
     EXPECT_LT(minimal.y, 800);
     CloseEditor();
   }
+}
+
+// The editor opened at its minimal size, in Sliders and Knobs mode: each
+// shape editor's mode column, rows and buttons get at least the width they
+// counted in it, so its sliders keep their value boxes.
+TEST_F(ProductBandPanelTest, TheShapeEditorAtTheEditorsMinimalSizeGivesEachPartItsMinimalWidth) {
+  for (int32_t mode : {int32_t(MAudioPlugin::Sliders), int32_t(MAudioPlugin::Knobs)}) {
+    SCOPED_TRACE(mode);
+    plugin->editorMode = mode;
+    MAudioPluginEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->size.x, editor->minimalSize.x);
+    auto* body = dynamic_cast<MMultiBandEditorContentsHalf*>(plugin->GetEditorContents());
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->panels[0], nullptr);
+    MSignalGeneratorEditor* shape = ShapeEditorOf(*body->panels[0]);
+    ASSERT_NE(shape, nullptr);
+    int32_t checked = 0;
+    std::vector<MControl*> pending{shape};
+    while (!pending.empty()) {
+      MControl* control = pending.back();
+      pending.pop_back();
+      if (!control->flags.visible) continue;
+      ++checked;
+      EXPECT_GE(control->size.x, control->minimalSize.x) << ToUtf8(control->GetID());
+      for (int32_t i = 0; i < control->children.GetCount(); ++i)
+        if (auto* child = dynamic_cast<MControl*>(control->children.GetAt(i))) pending.push_back(child);
+    }
+    EXPECT_GT(checked, 10);
+    CloseEditor();
+  }
+}
+
+// One band or six: the editor opens at the same minimal width or one band
+// meter wider per band (a meter's bars and number, not a label's width),
+// and keeps its size when its style is applied anew (the Style window
+// closed with Esc).
+TEST_F(ProductBandPanelTest, TheEditorsWidthBarelyDependsOnTheBandCountAndKeepsItsSizeOnARestyle) {
+  std::vector<int32_t> widths;
+  for (int32_t count : {1, Product::kMaxBands}) {
+    SCOPED_TRACE(count);
+    plugin->GetBands().CreateDefaultBands(count, true);
+    MAudioPluginEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    const MControl::Point opened = editor->size;
+    widths.push_back(opened.x);
+    MWindows::GetInstance()->UpdateWindowsOfStyle(nullptr);
+    editor->UpdateWindowLayout();
+    EXPECT_EQ(editor->size.x, opened.x);
+    EXPECT_EQ(editor->size.y, opened.y);
+    EXPECT_EQ(editor->minimalSize.x, opened.x);
+    CloseEditor();
+  }
+  ASSERT_EQ(widths.size(), 2u);
+  EXPECT_LE(widths[1] - widths[0], (Product::kMaxBands - 1) * 32);
 }
 
 // Sliders or Knobs chosen in the main menu of an open editor: the mode is

@@ -56,6 +56,9 @@ template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, i
 void MPeakMeter<M, C, B, P4, P5, P6, P7>::Item::AddNameLabel(const MString& id) {
   if (id.IsEmpty()) return;
   auto* name = new MStatic(this, MString("name"), MContentRef::FromText(id, kNameTextFlags), true);
+  // Its text, not the style's minimum for a static (a label's width), sets
+  // how narrow the meter may be: a strip of meters fits beside the editor.
+  name->SetControlType(MControlType::NoBackground);
   MSynchronizationGuard guard(GetWindowLock(), MERWLock::kExclusive);
   name->font = MStdFont::Bold;
   (new MLayoutTop(this))->AppendControl(*name);

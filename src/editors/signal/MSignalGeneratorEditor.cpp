@@ -217,6 +217,9 @@ MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, const MString& 
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
     for (int32_t i = 0; i < 2; ++i) modeButtons[size_t(i)]->attachedData.Set(kModeTag, MTaggedValue::FromValue(i));
     convertButton->layoutRatio.y = 0;
+    // The column is laid out at the buttons' width, so its minimal width
+    // counts that width, not the buttons' least one.
+    for (MButton* button : {modeButtons[0], convertButton, modeButtons[1]}) button->layoutRatio.x = 0;
     auto* side = new MLayoutLeft(this);
     side->AppendControl(*modeButtons[0]);
     side->AppendControl(*convertButton);
@@ -303,6 +306,8 @@ void MSignalGeneratorEditor::BuildShapePanel() {
   viewer = new MSignalGeneratorViewer(&panel, MString("Viewer"), shown);
   {
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
+    // Laid out at its width, which the row's minimal width counts so.
+    advancedButton->layoutRatio.x = 0;
     right->AppendControl(*advancedButton);
   }
   panel.SetClientControl(viewer);

@@ -257,6 +257,8 @@ void MMultiBandEditorContentsHalf::BuildMeters() {
     makeMeter(MMultiBandMeterGroup::FirstBandMeter + b, MString::FromInteger(b + 1));
   // A narrow gap between the bands and the master meters.
   auto* spacer = new MStatic(metersControl, MString("spacer"), MContentRef::FromText(MString(), kTextFlags), false);
+  // The gap alone, not a label's minimal width from the style.
+  spacer->SetControlType(MControlType::NoBackground);
   spacer->minimalClientSize = {kMeterGap, 0};
   spacer->layoutRatio = {0, 0};
   append(*spacer);

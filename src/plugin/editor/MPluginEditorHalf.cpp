@@ -172,6 +172,13 @@ void MPluginEditorHalf::PrepareEditor(MAudioPlugin& plugin) {
     }
     const MVector2DT<int32_t> stored = plugin.GetDefaultSize();
     if (stored.x > 0) {
+      // Measured as a window's first layout measures it: at its style's
+      // default sizes and with its captions, not at the sizes its controls
+      // were built with, which would make a larger minimal size than a
+      // fresh editor's or a rebuilt one's.
+      MSynchronizationGuard guard(editor->GetWindowLock(), MERWLock::kExclusive);
+      editor->ApplyStyleDefaultSizes();
+      editor->PrepareCaptions();
       editor->DetectMinimalSize();
       editor->coreFlags.minimalSizeDetected = true;
       editor->SetSize({std::max(stored.x, editor->minimalSize.x), std::max(stored.y, editor->minimalSize.y)});

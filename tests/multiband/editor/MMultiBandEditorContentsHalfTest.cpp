@@ -911,3 +911,57 @@ TEST_F(MultiBandEditorTest, RandomizeBandGainsSpreadsBandGainTargetsOverTheModul
 }
 
 }  // namespace
+
+// Every band count, with the editor opened at it or grown to it: the band
+// meters, the In and Out meters and both dB scales lie inside the window,
+// and the editor keeps its width, also when its style is applied anew.
+TEST_F(MultiBandEditorTest, TheMetersAndBothScalesFitTheEditorAtEveryBandCount) {
+  MPluginEditorHalf::SetContextMaker(&MakeStyledContext);
+  const auto inside = [](MAudioPlugin::MEditor& editor, MControl& control) {
+    return control.flags.visible && control.size.x > 0 && control.windowPosition.x >= 0 &&
+           control.windowPosition.x + control.size.x <= editor.GetCurrentWidth();
+  };
+  const auto check = [&](MAudioPlugin::MEditor& editor, int32_t count) {
+    Half& body = Body();
+    MControl& strip = *body.metersControl;
+    ASSERT_GE(strip.children.GetCount(), 2);
+    EXPECT_TRUE(inside(editor, *dynamic_cast<MControl*>(strip.children.GetAt(0)))) << "left scale";
+    EXPECT_TRUE(inside(editor, *dynamic_cast<MControl*>(strip.children.GetAt(strip.children.GetCount() - 1))))
+        << "right scale";
+    EXPECT_TRUE(inside(editor, *body.meters[MMultiBandMeterGroup::InputMeter])) << "In";
+    EXPECT_TRUE(inside(editor, *body.meters[MMultiBandMeterGroup::OutputMeter])) << "Out";
+    for (int32_t b = 0; b < count; ++b)
+      EXPECT_TRUE(inside(editor, *body.meters[MMultiBandMeterGroup::FirstBandMeter + b])) << "band " << b + 1;
+  };
+  int32_t width = 0;
+  for (int32_t count = 1; count <= MultiBandAdapter::kMaxBands; ++count) {
+    SCOPED_TRACE(count);
+    Bands().CreateDefaultBands(count, true);
+    MAudioPlugin::MEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    plugin->PrepareEditor();
+    const MVector2DT<int32_t> open = editor->MeasureEditorForHost();
+    if (count == 1) width = open.x;
+    EXPECT_EQ(open.x, width);
+    check(*editor, count);
+    MWindows::GetInstance()->UpdateWindowsOfStyle(nullptr);
+    EXPECT_EQ(editor->GetCurrentWidth(), open.x);
+    EXPECT_EQ(editor->GetCurrentHeight(), open.y);
+    check(*editor, count);
+    plugin->DestroyEditor();
+  }
+  // Opened with one band, grown to six while open.
+  Bands().CreateDefaultBands(1, true);
+  MAudioPlugin::MEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  plugin->PrepareEditor();
+  const MVector2DT<int32_t> open = editor->MeasureEditorForHost();
+  for (int32_t count = 2; count <= MultiBandAdapter::kMaxBands; ++count) {
+    Bands().CreateDefaultBands(count, true);
+    plugin->InitBandGraph();
+  }
+  MWindows::GetInstance()->UpdateWindowsOfStyle(nullptr);
+  EXPECT_EQ(editor->GetCurrentWidth(), open.x);
+  EXPECT_EQ(editor->GetCurrentHeight(), open.y);
+  check(*editor, MultiBandAdapter::kMaxBands);
+}

@@ -7,6 +7,7 @@
 #include "display/window/XvfbTest.h"
 #include "host/Vst2Editor.h"
 #include "host/Vst3Editor.h"
+#include "support/StateChunks.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -926,6 +927,37 @@ TEST_F(EditorUnderOpenboxTest, AHostWindowLargerThanTheVst2EditorShowsTheEditors
   }
   EXPECT_EQ(editor.SizeRequests(), requests);
   editor.Close();
+}
+
+// With six bands the editor still fits a 1600-pixel screen, the meters at
+// its right with In, Out and both scales among them: each band's meter
+// (two bars and its number) widens it by no more than a dB scale's 32
+// pixels.
+TEST_F(EditorUnderOpenboxTest, TheVst2EditorWithSixBandsFitsTheScreen) {
+  std::vector<std::int32_t> widths;
+  for (const char* count : {"1", "6"}) {
+    SCOPED_TRACE(count);
+    Vst2Host host;
+    ASSERT_TRUE(host.Load(VELLISANT_PLUGIN_FILE)) << host.Error();
+    host.Start(48000.0, 512);
+    std::string document = test::InflateChunk(host.GetChunk());
+    const std::string from = " BandCount=\"3\"";
+    const size_t at = document.find(from);
+    ASSERT_NE(at, std::string::npos);
+    document.replace(at, from.size(), std::string(" BandCount=\"") + count + "\"");
+    host.SetChunk(test::DeflateChunk(document));
+    ASSERT_NE(test::InflateChunk(host.GetChunk()).find(std::string(" BandCount=\"") + count + "\""), std::string::npos);
+    Vst2Editor editor(host);
+    std::string error;
+    ASSERT_TRUE(editor.Open(error)) << error;
+    editor.Pump(200);
+    widths.push_back(editor.ReportedWidth());
+    EXPECT_GT(editor.ReportedWidth(), 0);
+    EXPECT_LE(editor.ReportedWidth(), 1600);
+    editor.Close();
+  }
+  ASSERT_EQ(widths.size(), 2u);
+  EXPECT_LE(widths[1] - widths[0], 5 * 32);
 }
 
 // A host's toolkit that destroys the window it held the editor in puts the
