@@ -2,13 +2,18 @@
 // time objects reach the plug-in's transport, a moved control port reaches
 // its parameter (and an unmoved one nothing) wherever the host keeps the
 // ports, the enabled port bypasses,
-// and what the plug-in sends comes out of the event port.
+// and what the plug-in sends comes out of the event port; a UI opened on
+// a reopened session asks the host for its own size.
 
+#include "display/offscreen/offscreen_backend.h"
 #include "entry/ProductInstall.h"
 #include "host/lv2/MAudioPluginLV2Adapter.h"
 #include "host/lv2/MAudioPluginLV2AdapterEditor.h"
 #include "host/lv2/MLV2PortTable.h"
+#include "plugin/editor/MPluginEditorHalf.h"
 #include "support/TempHome.h"
+#include "windowing/MNativeWindowSystem.h"
+#include "windowing/MWindows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,10 +21,12 @@
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
+#include <lv2/state/state.h>
 #include <lv2/time/time.h>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vellisant::test {
@@ -455,6 +462,103 @@ TEST_F(MAudioPluginLV2AdapterTest, AHostValueTheUIShowsIsThePluginsUnlessThePort
   editor.PortEvent(port, sizeof(double), 0, &wide);
   EXPECT_NEAR(p.GetParameter(index), 0.3, 1e-6);
   EXPECT_TRUE(host.calls.empty());
+}
+
+}  // namespace
+}  // namespace vellisant::test
+
+namespace vellisant::test {
+namespace {
+
+struct SizeCalls {
+  std::vector<std::pair<int, int>> asked;
+  static int Resize(LV2UI_Feature_Handle handle, int width, int height) {
+    static_cast<SizeCalls*>(handle)->asked.emplace_back(width, height);
+    return 0;
+  }
+};
+
+struct StateBytes {
+  struct Property {
+    uint32_t type = 0, flags = 0;
+    std::vector<uint8_t> bytes;
+  };
+  std::map<uint32_t, Property> properties;
+  static LV2_State_Status Store(LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type,
+                                uint32_t flags) {
+    Property& p = static_cast<StateBytes*>(handle)->properties[key];
+    p = {type, flags, {static_cast<const uint8_t*>(value), static_cast<const uint8_t*>(value) + size}};
+    return LV2_STATE_SUCCESS;
+  }
+  static const void* Retrieve(LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) {
+    const auto& properties = static_cast<StateBytes*>(handle)->properties;
+    auto at = properties.find(key);
+    if (at == properties.end()) return nullptr;
+    *size = at->second.bytes.size();
+    *type = at->second.type;
+    *flags = at->second.flags;
+    return at->second.bytes.data();
+  }
+};
+
+void MakeOffscreenContext(MModule* module) {
+  MWindows::CreateInstance(module, nullptr,
+                           new MNativeWindowSystem(std::make_unique<vellisant::platform::offscreen_backend>()));
+}
+
+class MAudioPluginLV2AdapterEditorSizeTest : public MAudioPluginLV2AdapterTest {
+ protected:
+  void SetUp() override {
+    MAudioPluginLV2AdapterTest::SetUp();
+    MPluginEditorHalf::SetContextMaker(&MakeOffscreenContext);
+  }
+  void TearDown() override {
+    MAudioPluginLV2AdapterTest::TearDown();
+    if (MWindows::GetInstance() != nullptr) {
+      delete MWindows::GetInstance();
+      MWindows::SetInstance(nullptr);
+    }
+    MPluginEditorHalf::SetContextMaker(nullptr);
+  }
+  // The sizes a UI opened on the instance asks of the host (ui:resize),
+  // after the host has given it the size handed here (none: 0 x 0).
+  std::vector<std::pair<int, int>> OpenUI(MAudioPluginLV2Adapter& adapter, std::pair<int, int> hostSize = {0, 0}) {
+    SizeCalls host;
+    const LV2UI_Resize resize{&host, &SizeCalls::Resize};
+    MAudioPluginLV2Adapter::MEditor editor(adapter, 0x5a0009, &UICalls::Write, &host, &resize, nullptr);
+    EXPECT_TRUE(editor.Open());
+    if (hostSize.first > 0) {
+      EXPECT_TRUE(editor.ApplyHostSize(hostSize.first, hostSize.second));
+    }
+    return host.asked;
+  }
+};
+
+// A session reopened: the instance's state saved, a new instance made and
+// the state restored into it before its UI opens. The new UI asks for the
+// size a fresh instance's UI asks for, whatever size the host gave the
+// saved instance's UI; that instance's own next UI keeps the host's size.
+TEST_F(MAudioPluginLV2AdapterEditorSizeTest, AReopenedSessionsUIAsksForItsOwnSize) {
+  const std::vector<std::pair<int, int>> own = OpenUI(*adapter_);
+  ASSERT_EQ(own.size(), 1u);
+  const std::pair<int, int> wider{own[0].first + 128, own[0].second};
+  EXPECT_EQ(OpenUI(*adapter_, wider), own);
+  const std::vector<std::pair<int, int>> kept{wider};
+  EXPECT_EQ(OpenUI(*adapter_), kept);
+
+  const LV2_Descriptor* d = MAudioPluginLV2Adapter::GetDescriptor();
+  const auto* state = static_cast<const LV2_State_Interface*>(d->extension_data(LV2_STATE__interface));
+  ASSERT_NE(state, nullptr);
+  StateBytes saved;
+  ASSERT_EQ(state->save(handle_, &StateBytes::Store, &saved, LV2_STATE_IS_POD, nullptr), LV2_STATE_SUCCESS);
+  d->deactivate(handle_);
+  d->cleanup(handle_);
+  const LV2_Feature* features[] = {&mapFeature_, nullptr};
+  handle_ = d->instantiate(d, 48000.0, "", features);
+  ASSERT_NE(handle_, nullptr);
+  adapter_ = MAudioPluginLV2Adapter::FromHandle(handle_);
+  ASSERT_EQ(state->restore(handle_, &StateBytes::Retrieve, &saved, 0, nullptr), LV2_STATE_SUCCESS);
+  EXPECT_EQ(OpenUI(*adapter_), own);
 }
 
 }  // namespace
