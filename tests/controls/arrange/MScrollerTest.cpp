@@ -127,7 +127,7 @@ TEST_F(ScrollerTest, HidingTheHorizontalBarMakesTheContainerAsWideAsTheView) {
 class Paragraph : public MControl {
  public:
   using MControl::MControl;
-  int32_t ComputePlasticSize(int32_t axis, int32_t length) override {
+  int32_t ComputePlasticSize(int32_t /*axis*/, int32_t length) override {
     return length > 0 ? (20000 + length - 1) / length : 0;
   }
 };
