@@ -9,7 +9,7 @@
 #include "display/window/window_backend.h"
 #include "display/x11/x11_backend.h"
 #include "host/XHostWindow.h"
-#include "host/shell/MQuorvaneAudioEffectPlugin.h"
+#include "product/MQuorvaneAudioEffectPlugin.h"
 #include "host/vst2/MAudioPluginVSTAdapter.h"
 #include "plugin/MPluginEditorView.h"
 #include "plugin/MPluginEditorWindow.h"

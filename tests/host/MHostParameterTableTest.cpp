@@ -4,7 +4,7 @@
 // whatever comes before it, and the product's whole table.
 
 #include "host/MHostParameterTable.h"
-#include "host/shell/MQuorvaneAudioEffectPlugin.h"
+#include "product/MQuorvaneAudioEffectPlugin.h"
 #include "plugin/MPluginParameter.h"
 #include "streams/MEncoding.h"
 #include "streams/module/MModuleInstance.h"

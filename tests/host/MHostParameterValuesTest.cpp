@@ -6,7 +6,7 @@
 #include "adapter/ParameterSpecialMainBase.h"
 #include "host/MHostParameterValues.h"
 #include "host/MPluginStateDocument.h"
-#include "host/shell/MQuorvaneAudioEffectPlugin.h"
+#include "product/MQuorvaneAudioEffectPlugin.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MHostWriteScope.h"
 #include "shapes/generator/MSignalGeneratorRebuilder.h"

@@ -4,7 +4,7 @@
 #include "adapter/editor/MAdapterEditorContentsHalf.h"
 #include "controls/buttons/MCaptionButton.h"
 #include "host/Vst3Host.h"
-#include "host/shell/MQuorvaneAudioEffectPlugin.h"
+#include "product/MQuorvaneAudioEffectPlugin.h"
 #include "host/vst3/MAudioPluginVST3Adapter.h"
 #include "streams/module/MModuleInstance.h"
 #include "support/TempHome.h"
