@@ -1,4 +1,4 @@
-#include "host/MPluginCreation.h"
+#include "host/MHostPluginCreation.h"
 
 #include <atomic>
 

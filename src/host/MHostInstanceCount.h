@@ -17,11 +17,11 @@
 #include <atomic>
 #include <cstdint>
 
-class MPluginInstanceCount {
+class MHostInstanceCount {
  public:
-  constexpr MPluginInstanceCount() noexcept = default;
-  MPluginInstanceCount(const MPluginInstanceCount&) = delete;
-  MPluginInstanceCount& operator=(const MPluginInstanceCount&) = delete;
+  constexpr MHostInstanceCount() noexcept = default;
+  MHostInstanceCount(const MHostInstanceCount&) = delete;
+  MHostInstanceCount& operator=(const MHostInstanceCount&) = delete;
 
   // Under the instance lock.
   void Raise() noexcept;
@@ -39,13 +39,13 @@ MLock& GetInstanceLock() noexcept;
 
 // Raises a count for the life of the holder (a member of each adapter, so
 // that a constructor that fails part-way lowers it again).
-class MPluginInstanceToken {
+class MHostInstanceToken {
  public:
-  explicit MPluginInstanceToken(MPluginInstanceCount& count) noexcept : count_(count) { count_.Raise(); }
-  ~MPluginInstanceToken() { count_.Lower(); }
-  MPluginInstanceToken(const MPluginInstanceToken&) = delete;
-  MPluginInstanceToken& operator=(const MPluginInstanceToken&) = delete;
+  explicit MHostInstanceToken(MHostInstanceCount& count) noexcept : count_(count) { count_.Raise(); }
+  ~MHostInstanceToken() { count_.Lower(); }
+  MHostInstanceToken(const MHostInstanceToken&) = delete;
+  MHostInstanceToken& operator=(const MHostInstanceToken&) = delete;
 
  private:
-  MPluginInstanceCount& count_;
+  MHostInstanceCount& count_;
 };

@@ -1,4 +1,4 @@
-#include "host/MPluginStateDocument.h"
+#include "host/MHostStateDocument.h"
 
 #include "foundation/MException.h"
 #include "host/MHostParameterValues.h"

@@ -1,4 +1,4 @@
-#include "host/MPluginInstanceCount.h"
+#include "host/MHostInstanceCount.h"
 
 #include "streams/module/MModuleInstance.h"
 
@@ -13,14 +13,14 @@ constinit int32_t gAllInstances = 0;
 
 MLock& GetInstanceLock() noexcept { return gInstanceLock; }
 
-void MPluginInstanceCount::Raise() noexcept {
+void MHostInstanceCount::Raise() noexcept {
   gInstanceLock.Lock(MSynchronizer::kWaitForever);
   count_.fetch_add(1, std::memory_order_acq_rel);
   ++gAllInstances;
   gInstanceLock.Unlock();
 }
 
-void MPluginInstanceCount::Lower() noexcept {
+void MHostInstanceCount::Lower() noexcept {
   gInstanceLock.Lock(MSynchronizer::kWaitForever);
   const int32_t before = count_.fetch_sub(1, std::memory_order_acq_rel);
   if (before <= 1) count_.store(0, std::memory_order_release);
