@@ -457,8 +457,7 @@ void MEffectAdapterLayer::InitProcessing() {
       MAllPluginLocks locks(*this);
       InitProcessingLocked();
     }
-    CallGuarded("MEffectAdapterLayer::InitProcessing_UnLockedPart",
-                [&] { InitProcessing_UnLockedPart(); });
+    CallGuarded("MEffectAdapterLayer::InitProcessing_UnLockedPart", [&] { InitProcessing_UnLockedPart(); });
     UpdateLatency();
     if (editorAttached) {
       MGlobalLockGuard lock;
@@ -469,8 +468,7 @@ void MEffectAdapterLayer::InitProcessing() {
 }
 
 void MEffectAdapterLayer::InitProcessingLocked() {
-  CallGuarded("MEffectAdapterLayer::InitProcessingLocked",
-              [&] { InitProcessing_LockedPart(); });
+  CallGuarded("MEffectAdapterLayer::InitProcessingLocked", [&] { InitProcessing_LockedPart(); });
   InitProcessingActivePresets();
 }
 

@@ -25,10 +25,10 @@
 // the host never meet half-way.
 
 #include "foundation/threads/MLock.h"
+#include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
 #include "product/MQuorvaneEditorHeader.h"
 #include "product/MQuorvaneMainMenu.h"
 #include "product/MQuorvaneSettings.h"
-#include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <atomic>

@@ -16,11 +16,11 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MLock.h"
 #include "host/HostEditorFixture.h"
-#include "product/MQuorvaneAudioEffectPlugin.h"
-#include "product/editor/MQuorvaneEditorHeaderHalf.h"
 #include "host/vst2/MAudioPluginVSTAdapter.h"
 #include "multiband/editor/MMultiBandBandEditorHalf.h"
 #include "multiband/editor/MMultiBandEditorContentsHalf.h"
+#include "product/MQuorvaneAudioEffectPlugin.h"
+#include "product/editor/MQuorvaneEditorHeaderHalf.h"
 #include "support/AllocationCounter.h"
 #include "validate/LockWaitProbe.h"
 

@@ -3,10 +3,10 @@
 #include "controls/buttons/MCaptionButton.h"
 #include "controls/values/MSwitcher.h"
 #include "graphics/MTextLayout.h"
+#include "plugin/editor/MAudioPluginEditor.h"
 #include "product/editor/MChannelModeMenu.h"
 #include "product/editor/MQuorvaneEditorHeaderHalf.h"
 #include "product/editor/MQuorvaneSettingsWindow.h"
-#include "plugin/editor/MAudioPluginEditor.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 
 #include "display/x11/x11_message_box.h"
 #include "foundation/MException.h"
-#include "product/MQuorvaneAudioEffectPlugin.h"
-#include "product/MStyleConfiguration.h"
 #include "plugin/editor/MAudioPluginEditor.h"
 #include "plugin/editor/MPluginEditorHalf.h"
+#include "product/MQuorvaneAudioEffectPlugin.h"
+#include "product/MStyleConfiguration.h"
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
 #include "streams/module/MModuleInstance.h"
