@@ -123,6 +123,8 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   };
   std::vector<DocumentRole> documentRoles_;
   uint32_t documentRolesLayout_ = ~0u;
+  // Learns documentRoles_ again once the layout of the blocks has changed.
+  void LearnDocumentRoles();
 
  public:
   // Audio thread: one block of modulator `number`.

@@ -92,7 +92,7 @@ MEffectAdapterLayer::MEffectAdapterLayer() {
 MEffectAdapterLayer::~MEffectAdapterLayer() {
   StopUpdateThread();
   activePresetsEditShow_.Cancel();
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter", [&] {
+  CallGuarded("MEffectAdapterLayer::~MEffectAdapterLayer", [&] {
     if (effectHost_ != nullptr) DestroyEditor();
     ClearAutomationAdapters();
     delete effectHost_;
@@ -153,7 +153,7 @@ void MEffectAdapterLayer::UpdateEditorLayout() {
 }
 
 bool MEffectAdapterLayer::UpdateMaxBufferSize() {
-  return CallGuarded("MAudioEffectPluginToAudioPluginAdapter::UpdateMaxBufferSize", false, [&] {
+  return CallGuarded("MEffectAdapterLayer::UpdateMaxBufferSize", false, [&] {
     const int32_t largest =
         effectHost_ != nullptr && effectHost_->info != nullptr ? effectHost_->info->phaseWords[1] : kNoLimit;
     maxBlockSize = std::max(1, largest);
@@ -219,7 +219,7 @@ void MEffectAdapterLayer::UpdateBusyBlockSize() {
     MSynchronizer& lock = GetMultiParametersGlobalLock();
     MLockOrder::NoteAcquire(&lock, MLockLevel::MultiParameters, false);
     if (lock.Lock(MSynchronizer::kNoWait) == 0) {
-      CallGuarded("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing", [&] { SyncSwitch(i); });
+      CallGuarded("MEffectAdapterLayer::UpdateBusyBlockSize", [&] { SyncSwitch(i); });
       lock.Unlock();
     }
     MLockOrder::NoteRelease(&lock);
@@ -269,7 +269,7 @@ void MEffectAdapterLayer::PrepareForProcessing(float** inputs, int32_t samples) 
 }
 
 void MEffectAdapterLayer::PrepareBusyProcessing(float** inputs, int32_t samples, bool quiet) {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing", [&] {
+  CallGuarded("MEffectAdapterLayer::PrepareBusyProcessing", [&] {
     MAudioEffectPluginToAudioPluginAdapter& self = Self();
     if (modulationEnabled && !quiet) {
       for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kModulatorCount; ++i) {
@@ -315,7 +315,7 @@ void MEffectAdapterLayer::PrepareBusyProcessing(float** inputs, int32_t samples,
 }
 
 void MEffectAdapterLayer::Process(float** inputs, float** outputs, int32_t samples) {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::Process", [&] {
+  CallGuarded("MEffectAdapterLayer::Process", [&] {
     PrepareForProcessing(inputs, samples);
     if (effect_ == nullptr) return;
     // A configuration without buses hands no buffers: the effect would read
@@ -338,7 +338,7 @@ void MEffectAdapterLayer::UpdateOutputMeters(float** outputs, int32_t samples) {
 }
 
 void MEffectAdapterLayer::UpdateBoundOutputMeters(float** outputs, int32_t samples) {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing", [&] {
+  CallGuarded("MEffectAdapterLayer::UpdateBoundOutputMeters", [&] {
     MBlockRampState& state = Self().effectState.rampState;
     state.ResetFourRamps();
     if (!MetersActive()) return;
@@ -361,7 +361,7 @@ void MEffectAdapterLayer::ResetMeters(float**, float**, int32_t, bool) {
 }
 
 void MEffectAdapterLayer::PrepareForProcessingOnce(float**, float**, int32_t) {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessingOnce", [&] {
+  CallGuarded("MEffectAdapterLayer::PrepareForProcessingOnce", [&] {
     // The step itself reads the presets file: ServicePendingPresetStep does
     // it off this thread.
     if (TriggerRose(presetTriggerPrevious)) RequestPresetStep(-1);
@@ -373,7 +373,7 @@ void MEffectAdapterLayer::PrepareForProcessingOnce(float**, float**, int32_t) {
 }
 
 void MEffectAdapterLayer::ApplyModulatorSwitches() {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessingOnce", [&] {
+  CallGuarded("MEffectAdapterLayer::ApplyModulatorSwitches", [&] {
     MAudioEffectPluginToAudioPluginAdapter& self = Self();
     for (MAdapterLFO& m : self.modulators) {
       const uint8_t enabled = m.enabledRecord.asBool.state.Load();
@@ -416,7 +416,7 @@ bool MEffectAdapterLayer::ApplyOutputGainCorrection(double factor) {
 }
 
 void MEffectAdapterLayer::ProcessUpdate() {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate", [&] {
+  CallGuarded("MEffectAdapterLayer::ProcessUpdate", [&] {
     // The editor's idle is one of the places the GUI thread empties its
     // mailbox: what a load on another thread left runs here at the latest.
     if (IsEditorThread()) DrainGuiMailbox();
@@ -427,7 +427,7 @@ void MEffectAdapterLayer::ProcessUpdate() {
 }
 
 void MEffectAdapterLayer::ServiceDeferredWork() {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ServiceDeferredWork", [&] {
+  CallGuarded("MEffectAdapterLayer::ServiceDeferredWork", [&] {
     ServicePendingPresetStep();
     DeliverMIDIReports();
   });
@@ -452,13 +452,12 @@ void MEffectAdapterLayer::ReinitialiseAfterLoad() {
 }
 
 void MEffectAdapterLayer::InitProcessing() {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::InitProcessing", [&] {
+  CallGuarded("MEffectAdapterLayer::InitProcessing", [&] {
     {
       MAllPluginLocks locks(*this);
       InitProcessingLocked();
     }
-    CallGuarded("MAudioEffectPluginToAudioPluginAdapter::InitProcessing_UnLockedPart",
-                [&] { InitProcessing_UnLockedPart(); });
+    CallGuarded("MEffectAdapterLayer::InitProcessing_UnLockedPart", [&] { InitProcessing_UnLockedPart(); });
     UpdateLatency();
     if (editorAttached) {
       MGlobalLockGuard lock;
@@ -469,8 +468,7 @@ void MEffectAdapterLayer::InitProcessing() {
 }
 
 void MEffectAdapterLayer::InitProcessingLocked() {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart",
-              [&] { InitProcessing_LockedPart(); });
+  CallGuarded("MEffectAdapterLayer::InitProcessingLocked", [&] { InitProcessing_LockedPart(); });
   InitProcessingActivePresets();
 }
 
@@ -499,7 +497,7 @@ void MEffectAdapterLayer::UpdateMeterChannelWindow() {
 }
 
 void MEffectAdapterLayer::InitProcessingActivePresets() {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::InitProcessingActivePresets", [&] {
+  CallGuarded("MEffectAdapterLayer::InitProcessingActivePresets", [&] {
     UpdateMeterChannelWindow();
     for (MAdapterPeakMeter* meter : meters)
       if (meter != nullptr) meter->SetChannelCount(meterShown);
@@ -521,14 +519,14 @@ void MEffectAdapterLayer::Handlers::OnPresetStep(MOnNotifyParams& params) { laye
 void MEffectAdapterLayer::Handlers::OnGuiReinit(MOnNotifyParams& params) { layer->InitProcessingGUI(params); }
 
 void MEffectAdapterLayer::InitProcessingGUI(MOnNotifyParams&) {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::InitProcessingGUI", [&] {
+  CallGuarded("MEffectAdapterLayer::InitProcessingGUI", [&] {
     if (effect_ != nullptr) effect_->InitProcessingGUI();
     InitProcessingActivePresetsGUI();
   });
 }
 
 void MEffectAdapterLayer::InitProcessingActivePresetsGUI() {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::InitProcessingActivePresets", [&] {
+  CallGuarded("MEffectAdapterLayer::InitProcessingActivePresetsGUI", [&] {
     if (!MetersActive()) return;
     for (MAdapterPeakMeter* meter : meters)
       if (meter != nullptr) meter->InitGUI();
@@ -539,7 +537,7 @@ void MEffectAdapterLayer::InitProcessingActivePresetsGUI() {
 // --- editor hooks (GUI thread) -----------------------------------------------------------
 
 void MEffectAdapterLayer::CreateEditorContents() {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::CreateEditor", [&] {
+  CallGuarded("MEffectAdapterLayer::CreateEditorContents", [&] {
     if (MAdapterEditorContents* builder = MAdapterEditorContents::Installed()) builder->Build(Self());
   });
 }
@@ -670,7 +668,7 @@ bool MEffectAdapterLayer::ServicePendingPresetStep() {
 }
 
 void MEffectAdapterLayer::OnPresetStep(MOnNotifyParams&) {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::OnPresetStep", [&] { ServicePendingPresetStep(); });
+  CallGuarded("MEffectAdapterLayer::OnPresetStep", [&] { ServicePendingPresetStep(); });
 }
 
 // --- plug-in presets --------------------------------------------------------------------------
@@ -725,7 +723,7 @@ void MEffectAdapterLayer::ReadActivePresetsFrom(const MString& path, bool loadFi
 }
 
 void MEffectAdapterLayer::LoadActivePreset() {
-  CallGuarded("LoadActivePreset", [&] {
+  CallGuarded("MEffectAdapterLayer::LoadActivePreset", [&] {
     const int32_t index = currentActivePreset;
     if (index < 0 || index >= activePresets.GetCount()) return;
     const MString body = activePresets.GetAt(index).value;

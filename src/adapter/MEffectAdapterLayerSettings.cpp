@@ -377,80 +377,86 @@ std::vector<int32_t> MAudioEffectPluginToAudioPluginAdapter::GetDrivingParameter
   return driving;
 }
 
+// What a block is to the document (GetParametersHeldByDocument): the kind
+// in the high byte, which one below. A modulator's or multiparameter's
+// element holds it (its shape as its generator tells), written while it
+// drives something. The records of its targets 2 to 4 and a controller's
+// records are held to the document's digits (kHeldToDigits) while the
+// document has the target or the controller: the host values refine them,
+// the document's own value winning where they disagree.
+namespace {
+enum DocumentRoleKind : uint16_t {
+  kOther = 0,
+  kExtra = 0x100,  // low byte: driver (4 and up: multiparameters) * 4 + target - 2
+  kModulatorRecord = 0x200,
+  kModulatorBlock = 0x300,
+  kMulti = 0x400,
+  kController = 0x500,
+  kNoteController = 0x600,
+};
+}  // namespace
+
+void MAudioEffectPluginToAudioPluginAdapter::LearnDocumentRoles() {
+  if (documentRolesLayout_ == GetAutomationLayoutVersion()) return;
+  documentRolesLayout_ = GetAutomationLayoutVersion();
+  documentRoles_.clear();
+  const auto extra = [](const MPluginParameter* record, auto& driver) {
+    for (int32_t k = 0; k < std::remove_reference_t<decltype(driver)>::kExtraTargets; ++k)
+      if (record == &driver.extraValue[k] || record == &driver.extraMaxValue[k] || record == &driver.extraRange[k])
+        return k;
+    return -1;
+  };
+  for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) {
+    AutomationAdapter* block = GetAutomationAdapterAt(b);
+    const MPluginParameter* record = block->GetOwnRecord();
+    uint16_t role = kOther;
+    const auto keep = [&] {
+      const int32_t first = block->firstIndex;
+      if (role == kOther || block->temporary || first < 0) return;
+      // Blocks of one role side by side are one run.
+      const int32_t end = first + std::max(0, block->count);
+      if (!documentRoles_.empty() && documentRoles_.back().role == role && documentRoles_.back().end == first)
+        documentRoles_.back().end = end;
+      else
+        documentRoles_.push_back({first, end, role});
+    };
+    for (int32_t i = 0; i < kModulatorCount; ++i)
+      if (block->blockPrefix == MString("LFO ") + IntegerToString(i + 1)) {
+        const int32_t k = record != nullptr ? extra(record, modulators[i]) : -1;
+        role = record == nullptr ? uint16_t(kModulatorBlock | i)
+               : k >= 0          ? uint16_t(kExtra | (i * 4 + k))
+                                 : uint16_t(kModulatorRecord | i);
+      }
+    for (int32_t i = 0; i < kMultiParameterCount; ++i)
+      if (block->blockPrefix == MString("MultiParameter ") + IntegerToString(i + 1) ||
+          block == multiParameters[i].automationBlock) {
+        const int32_t k = extra(record, multiParameters[i]);
+        role = k >= 0 ? uint16_t(kExtra | ((kModulatorCount + i) * 4 + k)) : uint16_t(kMulti | i);
+      }
+    if (record == nullptr) {
+      keep();
+      continue;
+    }
+    for (int32_t i = 0; i < MController::kCount; ++i) {
+      const MController& c = controllers[i];
+      if (record == &c.enabledRecord || record == &c.valueRecord || record == &c.maxValueRecord ||
+          record == &c.rangeRecord || record == &c.invertRecord)
+        role = uint16_t(kController | i);
+    }
+    for (int32_t i = 0; i < MNoteController::kCount; ++i) {
+      const MNoteController& c = noteControllers[i];
+      if (record == &c.enabledRecord || record == &c.valueRecord || record == &c.maxValueRecord)
+        role = uint16_t(kNoteController | i);
+    }
+    keep();
+  }
+}
+
 void MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument(std::vector<uint8_t>& held) {
   MAudioPlugin::GetParametersHeldByDocument(held);
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument", [&] {
-    // A modulator's or multiparameter's element holds it (its shape as its
-    // generator tells), written while it drives something. The records of
-    // its targets 2 to 4 and a controller's records are held to the
-    // document's digits (kHeldToDigits) while the document has the target
-    // or the controller: the host values refine them, the document's own
-    // value winning where they disagree. What each block is, is learnt once
-    // per layout of the blocks: the kind in the high byte, which one below.
-    enum : uint16_t {
-      kOther = 0,
-      kExtra = 0x100,  // low byte: driver (4 and up: multiparameters) * 4 + target - 2
-      kModulatorRecord = 0x200,
-      kModulatorBlock = 0x300,
-      kMulti = 0x400,
-      kController = 0x500,
-      kNoteController = 0x600,
-    };
     const int32_t n = int32_t(held.size());
-    if (documentRolesLayout_ != GetAutomationLayoutVersion()) {
-      documentRolesLayout_ = GetAutomationLayoutVersion();
-      documentRoles_.clear();
-      const auto extra = [](const MPluginParameter* record, auto& driver) {
-        for (int32_t k = 0; k < std::remove_reference_t<decltype(driver)>::kExtraTargets; ++k)
-          if (record == &driver.extraValue[k] || record == &driver.extraMaxValue[k] || record == &driver.extraRange[k])
-            return k;
-        return -1;
-      };
-      for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) {
-        AutomationAdapter* block = GetAutomationAdapterAt(b);
-        const MPluginParameter* record = block->GetOwnRecord();
-        uint16_t role = kOther;
-        const auto keep = [&] {
-          const int32_t first = block->firstIndex;
-          if (role == kOther || block->temporary || first < 0) return;
-          // Blocks of one role side by side are one run.
-          const int32_t end = first + std::max(0, block->count);
-          if (!documentRoles_.empty() && documentRoles_.back().role == role && documentRoles_.back().end == first)
-            documentRoles_.back().end = end;
-          else
-            documentRoles_.push_back({first, end, role});
-        };
-        for (int32_t i = 0; i < kModulatorCount; ++i)
-          if (block->blockPrefix == MString("LFO ") + IntegerToString(i + 1)) {
-            const int32_t k = record != nullptr ? extra(record, modulators[i]) : -1;
-            role = record == nullptr ? uint16_t(kModulatorBlock | i)
-                   : k >= 0          ? uint16_t(kExtra | (i * 4 + k))
-                                     : uint16_t(kModulatorRecord | i);
-          }
-        for (int32_t i = 0; i < kMultiParameterCount; ++i)
-          if (block->blockPrefix == MString("MultiParameter ") + IntegerToString(i + 1) ||
-              block == multiParameters[i].automationBlock) {
-            const int32_t k = extra(record, multiParameters[i]);
-            role = k >= 0 ? uint16_t(kExtra | ((kModulatorCount + i) * 4 + k)) : uint16_t(kMulti | i);
-          }
-        if (record == nullptr) {
-          keep();
-          continue;
-        }
-        for (int32_t i = 0; i < MController::kCount; ++i) {
-          const MController& c = controllers[i];
-          if (record == &c.enabledRecord || record == &c.valueRecord || record == &c.maxValueRecord ||
-              record == &c.rangeRecord || record == &c.invertRecord)
-            role = uint16_t(kController | i);
-        }
-        for (int32_t i = 0; i < MNoteController::kCount; ++i) {
-          const MNoteController& c = noteControllers[i];
-          if (record == &c.enabledRecord || record == &c.valueRecord || record == &c.maxValueRecord)
-            role = uint16_t(kNoteController | i);
-        }
-        keep();
-      }
-    }
+    LearnDocumentRoles();
     for (const DocumentRole& entry : documentRoles_) {
       const uint16_t role = entry.role;
       const int32_t first = entry.first;

@@ -9,22 +9,55 @@ namespace {
 // high-pass.
 constexpr double kHighPassOffset = static_cast<double>(1e-15f);
 
+// The channel's running state, taken into locals for the block's loop and
+// given back after it.
+struct FlangerLoopState {
+  MVibratoRing modulated;
+  MDelayRing preDelay;
+  MDelayRing dry;
+  double lz1, lz2, hz1, hz2;
+  FlangerBlockerState fedBlocker, wetBlocker;
+  double loopLow;
+
+  explicit FlangerLoopState(const FlangerChannel& channel)
+      : modulated(channel.modulated),
+        preDelay(channel.preDelay),
+        dry(channel.dry),
+        lz1(channel.lowPassZ1),
+        lz2(channel.lowPassZ2),
+        hz1(channel.highPassZ1),
+        hz2(channel.highPassZ2),
+        fedBlocker(channel.fedBlocker),
+        wetBlocker(channel.wetBlocker),
+        loopLow(channel.loopBlocker.output) {}
+
+  void GiveBack(FlangerChannel& channel, bool loopBlocking) {
+    channel.modulated.position = modulated.position;
+    channel.preDelay.position = preDelay.position;
+    channel.dry.position = dry.position;
+    channel.lowPassZ1 = lz1;
+    channel.lowPassZ2 = lz2;
+    channel.highPassZ1 = hz1;
+    channel.highPassZ2 = hz2;
+    FlangerSettleBlocker(wetBlocker);
+    if (loopBlocking) {
+      channel.loopBlocker.output = std::fabs(loopLow) < 1e-30 ? 0.0 : loopLow;
+    }
+    channel.fedBlocker = fedBlocker;
+    channel.wetBlocker = wetBlocker;
+  }
+};
+
 template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet>
 bool RunFlangerLoop(const FlangerBlock& block, FlangerChannel& channel, const double* lfo, double psi, double& rangeRef,
                     double& rangeStepRef, const float* input, float* output, int32_t n) {
-  MVibratoRing modulated = channel.modulated;
-  MDelayRing preDelay = channel.preDelay;
-  MDelayRing dry = channel.dry;
-  double lz1 = channel.lowPassZ1, lz2 = channel.lowPassZ2;
-  double hz1 = channel.highPassZ1, hz2 = channel.highPassZ2;
-  FlangerBlockerState fedBlocker = channel.fedBlocker, wetBlocker = channel.wetBlocker;
+  FlangerLoopState state(channel);
   const bool loopBlocking = block.loopBlocking;
   // The loop blocker's low-pass: y += (1 - pole) (x - y), its corner at
   // 20 Hz (the other blockers' pole squared), the lowest band limit: a
   // 10 Hz corner left what a noise-like sweep moves to 1 Hz and so still an
   // offset of 0.01 at 8 kHz.
   const double loopLowShare = 1.0 - block.blockerPole * block.blockerPole;
-  double loopLow = channel.loopBlocker.output;
   const FlangerBiquad lowPass = block.lowPass;
   const FlangerBiquad highPass = block.highPass;
   const double target = block.targetRange;
@@ -58,40 +91,41 @@ bool RunFlangerLoop(const FlangerBlock& block, FlangerChannel& channel, const do
       psi = psi + increment;
       g = FlangerJetGain(shape.ValueAtScaled(psi + jetPhase), jet);
     }
-    const float w = vibrato_detail::ReadAt<Sinc>(modulated, m);
+    const float w = vibrato_detail::ReadAt<Sinc>(state.modulated, m);
     const float x = input[k];
     // Also the input: held in the pre-delay or dry line it would outlast the block.
     guard += x - x;
-    const float p = preDelay.Step(x);
+    const float p = state.preDelay.Step(x);
     const double u = static_cast<double>(p + 1e-15f);
-    double a = lowPass.Run(u, lz1, lz2);
+    double a = lowPass.Run(u, state.lz1, state.lz2);
     if constexpr (Saturating) a = a + kHighPassOffset;
-    const double f = highPass.Run(a, hz1, hz2);
+    const double f = highPass.Run(a, state.hz1, state.hz2);
     double v = f;
     if constexpr (Saturating) v = FlangerSaturate(*saturator, f, mix, complement, asymmetry);
     float fedInput = static_cast<float>(v);
-    if constexpr (Saturating) fedInput = FlangerBlockDC(fedInput, block.blockerPole, block.blockerGain, fedBlocker);
+    if constexpr (Saturating)
+      fedInput = FlangerBlockDC(fedInput, block.blockerPole, block.blockerGain, state.fedBlocker);
     double back = w;
     if (loopBlocking) {
-      loopLow += loopLowShare * (back - loopLow);
-      back -= FlangerLoopBlockShare(std::fabs(feedback)) * loopLow;
+      state.loopLow += loopLowShare * (back - state.loopLow);
+      back -= FlangerLoopBlockShare(std::fabs(feedback)) * state.loopLow;
     }
     const float fed = FlangerBoundFeed(static_cast<float>(back * feedback) + fedInput);
     guard += fed - fed;
-    modulated.Write(fed);
+    state.modulated.Write(fed);
     if constexpr (DepthRamping) {
       dryGain = FlangerDryGain(depth);
       wetGain = FlangerWetGain(depth);
     }
     float d = x;
-    if constexpr (Dry) d = dry.Step(x);
+    if constexpr (Dry) d = state.dry.Step(x);
     double wet;
     if constexpr (Jet)
       wet = (g * jet + 1.0) * wetGain * back;
     else
       wet = wetGain * back;
     if constexpr (Saturating)
-      wet = FlangerBlockStep(wet, block.blockerPole, block.blockerGain, kWetBlockerOffset, wetBlocker);
+      wet = FlangerBlockStep(wet, block.blockerPole, block.blockerGain, kWetBlockerOffset, state.wetBlocker);
     const float out = static_cast<float>(wet + d * dryGain);
     guard += out - out;
     output[k] = out;
@@ -103,19 +137,7 @@ bool RunFlangerLoop(const FlangerBlock& block, FlangerChannel& channel, const do
     }
   }
 
-  channel.modulated.position = modulated.position;
-  channel.preDelay.position = preDelay.position;
-  channel.dry.position = dry.position;
-  channel.lowPassZ1 = lz1;
-  channel.lowPassZ2 = lz2;
-  channel.highPassZ1 = hz1;
-  channel.highPassZ2 = hz2;
-  FlangerSettleBlocker(wetBlocker);
-  if (loopBlocking) {
-    channel.loopBlocker.output = std::fabs(loopLow) < 1e-30 ? 0.0 : loopLow;
-  }
-  channel.fedBlocker = fedBlocker;
-  channel.wetBlocker = wetBlocker;
+  state.GiveBack(channel, loopBlocking);
   if constexpr (Gliding) {
     rangeRef = r;
     rangeStepRef = dr;

@@ -1,12 +1,12 @@
 #pragma once
 // One plug-in instance for a host, whichever the format: the library lock,
 // the framework's start, the plug-in object and the format's adapter around
-// it. The adapter counts itself (an MPluginInstanceToken of its format's
+// it. The adapter counts itself (an MHostInstanceToken of its format's
 // count); the module lives while any format has an instance.
 
 #include "foundation/threads/MLock.h"
-#include "host/MPluginCreation.h"
-#include "host/MPluginInstanceCount.h"
+#include "host/MHostInstanceCount.h"
+#include "host/MHostPluginCreation.h"
 #include "plugin/MAudioPlugin.h"
 #include "streams/module/MModuleInstance.h"
 

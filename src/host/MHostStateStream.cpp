@@ -1,7 +1,7 @@
 #include "host/MHostStateStream.h"
 
 #include "foundation/MSharedBuffer.h"
-#include "host/MPluginStateDocument.h"
+#include "host/MHostStateDocument.h"
 #include "streams/MMemoryStream.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #pragma once
-// The state document (host/MPluginStateDocument.h) between a host and the
+// The state document (host/MHostStateDocument.h) between a host and the
 // plug-in, whichever the format: saved whole, to a writer or into a buffer
 // the caller keeps, and loaded from a reader in bounded pieces or from
 // bytes in memory. What a host hands over is not trusted:

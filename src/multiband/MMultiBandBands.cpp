@@ -134,7 +134,7 @@ bool MMultiBandBands::DesignIIR() noexcept {
 }
 
 void MMultiBandBands::OnGlobalChange(bool recomputeSolo) {
-  CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::OnGlobalChange", [&] {
+  CallGuarded("MMultiBandBands::OnGlobalChange", [&] {
     MLockGuard guard(*lock_);
     if (recomputeSolo) {
       RecomputeSolo();

@@ -26,12 +26,12 @@ class HostInstanceTest : public ::testing::Test {
 
 TEST_F(HostInstanceTest, TheModuleLivesWhileAnyFormatHasAnInstance) {
   // A host that loads the one library through both formats.
-  MPluginInstanceCount vst2;
-  MPluginInstanceCount vst3;
+  MHostInstanceCount vst2;
+  MHostInstanceCount vst3;
   MCreateModuleInstance();
-  std::optional<MPluginInstanceToken> first(std::in_place, vst2);
-  std::optional<MPluginInstanceToken> second(std::in_place, vst3);
-  std::optional<MPluginInstanceToken> third(std::in_place, vst3);
+  std::optional<MHostInstanceToken> first(std::in_place, vst2);
+  std::optional<MHostInstanceToken> second(std::in_place, vst3);
+  std::optional<MHostInstanceToken> third(std::in_place, vst3);
   EXPECT_EQ(vst2.Get(), 1);
   EXPECT_EQ(vst3.Get(), 2);
   first.reset();
@@ -46,7 +46,7 @@ TEST_F(HostInstanceTest, TheModuleLivesWhileAnyFormatHasAnInstance) {
   // A count lowered once too often neither goes below 0 nor takes the
   // module from another count's instance.
   MCreateModuleInstance();
-  std::optional<MPluginInstanceToken> kept(std::in_place, vst3);
+  std::optional<MHostInstanceToken> kept(std::in_place, vst3);
   vst2.Lower();
   EXPECT_EQ(vst2.Get(), 0);
   EXPECT_NE(GetModuleInstance(), nullptr);
@@ -55,10 +55,10 @@ TEST_F(HostInstanceTest, TheModuleLivesWhileAnyFormatHasAnInstance) {
 }
 
 TEST_F(HostInstanceTest, CreationStartsTheFrameworkAndHandsThePluginToTheAdapter) {
-  MPluginInstanceCount count;
+  MHostInstanceCount count;
   struct Adapter {
-    Adapter(MPluginInstanceCount& count, std::unique_ptr<MAudioPlugin> p) : token(count), plugin(std::move(p)) {}
-    MPluginInstanceToken token;
+    Adapter(MHostInstanceCount& count, std::unique_ptr<MAudioPlugin> p) : token(count), plugin(std::move(p)) {}
+    MHostInstanceToken token;
     std::unique_ptr<MAudioPlugin> plugin;
   };
   auto create = [&] {

@@ -4,8 +4,8 @@
 // whatever comes before it, and the product's whole table.
 
 #include "host/MHostParameterTable.h"
-#include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "plugin/MPluginParameter.h"
+#include "product/MQuorvaneAudioEffectPlugin.h"
 #include "streams/MEncoding.h"
 #include "streams/module/MModuleInstance.h"
 #include "support/TempHome.h"

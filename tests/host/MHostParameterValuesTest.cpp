@@ -5,10 +5,10 @@
 
 #include "adapter/ParameterSpecialMainBase.h"
 #include "host/MHostParameterValues.h"
-#include "host/MPluginStateDocument.h"
-#include "host/shell/MQuorvaneAudioEffectPlugin.h"
+#include "host/MHostStateDocument.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MHostWriteScope.h"
+#include "product/MQuorvaneAudioEffectPlugin.h"
 #include "shapes/generator/MSignalGeneratorRebuilder.h"
 #include "streams/MMemoryStream.h"
 #include "streams/module/MModuleInstance.h"

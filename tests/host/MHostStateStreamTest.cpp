@@ -5,8 +5,8 @@
 // writer that refuses.
 
 #include "foundation/MSharedBuffer.h"
+#include "host/MHostStateDocument.h"
 #include "host/MHostStateStream.h"
-#include "host/MPluginStateDocument.h"
 #include "host/vst2/Vst2TestPlugin.h"
 #include "streams/MMemoryStream.h"
 

@@ -2,8 +2,8 @@
 
 #include "foundation/MException.h"
 #include "host/MHostBusLayout.h"
+#include "host/MHostStateDocument.h"
 #include "host/MHostStateStream.h"
-#include "host/MPluginStateDocument.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "streams/MMemoryStream.h"
 
@@ -20,7 +20,7 @@
 
 namespace {
 
-constinit MPluginInstanceCount gJackInstances;
+constinit MHostInstanceCount gJackInstances;
 
 constexpr const char* kInputNames[MHostJackClient::kAudioInputs] = {"in_1", "in_2", "sidechain_1", "sidechain_2"};
 constexpr const char* kOutputNames[MHostJackClient::kAudioOutputs] = {"out_1", "out_2"};
@@ -86,7 +86,7 @@ struct MHostJackClient::Probe {
   std::atomic<int> answer{kWaiting};
 };
 
-MPluginInstanceCount& GetJackInstanceCount() noexcept { return gJackInstances; }
+MHostInstanceCount& GetJackInstanceCount() noexcept { return gJackInstances; }
 
 MHostTimeInfo MHostJackClient::TimeOf(const jack_position_t& position, jack_transport_state_t state,
                                       double tempo) noexcept {

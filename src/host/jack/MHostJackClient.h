@@ -148,7 +148,7 @@ class MHostJackClient final : public MAudioPluginAdapter {
   void SilenceOutputs(jack_nframes_t frames);
 
   // First, so that it is lowered last, after the plug-in is gone.
-  MPluginInstanceToken instance_;
+  MHostInstanceToken instance_;
   std::unique_ptr<MAudioPlugin> plugin_;
   jack_client_t* client_ = nullptr;
   jack_port_t* inputs_[kAudioInputs] = {};
@@ -201,4 +201,4 @@ class MHostJackClient final : public MAudioPluginAdapter {
 };
 
 // The count of live JACK clients.
-MPluginInstanceCount& GetJackInstanceCount() noexcept;
+MHostInstanceCount& GetJackInstanceCount() noexcept;

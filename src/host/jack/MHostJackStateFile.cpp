@@ -1,6 +1,6 @@
 #include "host/jack/MHostJackStateFile.h"
 
-#include "host/MPluginStateDocument.h"
+#include "host/MHostStateDocument.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 // The JACK client's state between runs: one file holding the plug-in's
-// state document (MPluginStateDocument) behind a header of its own, so that
+// state document (MHostStateDocument) behind a header of its own, so that
 // a file that is not ours, was cut short or written by a newer program is
 // known before the plug-in reads a byte of it:
 //

@@ -2,8 +2,8 @@
 
 #include "foundation/MException.h"
 #include "host/MHostBusLayout.h"
+#include "host/MHostStateDocument.h"
 #include "host/MHostStateStream.h"
-#include "host/MPluginStateDocument.h"
 #include "host/lv2/MAudioPluginLV2AdapterEditor.h"
 #include "plugin/MHostWriteScope.h"
 #include "plugin/MPluginWindowSystem.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-constinit MPluginInstanceCount gLV2Instances;
+constinit MHostInstanceCount gLV2Instances;
 
 // Beats of the host's time to quarter notes.
 double Quarters(double beats, double beatUnit) noexcept { return beats * 4.0 / beatUnit; }
@@ -125,7 +125,7 @@ const LV2_Descriptor kDescriptor = {lv2uris::kPlugin, &Instantiate,     &Connect
 
 }  // namespace
 
-MPluginInstanceCount& GetLV2InstanceCount() noexcept { return gLV2Instances; }
+MHostInstanceCount& GetLV2InstanceCount() noexcept { return gLV2Instances; }
 
 const LV2_Descriptor* MAudioPluginLV2Adapter::GetDescriptor() noexcept { return &kDescriptor; }
 

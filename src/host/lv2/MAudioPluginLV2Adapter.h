@@ -171,7 +171,7 @@ class MAudioPluginLV2Adapter final : public MAudioPluginAdapter, private MHostEd
   void WriteOutgoingEvents() noexcept;
 
   // First, so that it is lowered last, after the plug-in is gone.
-  MPluginInstanceToken instance_;
+  MHostInstanceToken instance_;
   std::unique_ptr<MAudioPlugin> plugin_;
   double sampleRate_ = 44100.0;
   URIDs urids_{};
@@ -220,4 +220,4 @@ class MAudioPluginLV2Adapter final : public MAudioPluginAdapter, private MHostEd
 };
 
 // The count of live LV2 adapters.
-MPluginInstanceCount& GetLV2InstanceCount() noexcept;
+MHostInstanceCount& GetLV2InstanceCount() noexcept;

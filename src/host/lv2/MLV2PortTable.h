@@ -25,7 +25,7 @@ class MAudioPlugin;
 namespace lv2uris {
 constexpr const char* kPlugin = "https://quorvane.com/plugins/vellisant";
 constexpr const char* kUI = "https://quorvane.com/plugins/vellisant#ui";
-// The state's one property: the host state document (MPluginStateDocument).
+// The state's one property: the host state document (MHostStateDocument).
 constexpr const char* kStateDocument = "https://quorvane.com/plugins/vellisant#stateDocument";
 }  // namespace lv2uris
 

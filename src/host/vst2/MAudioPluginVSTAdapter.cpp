@@ -21,11 +21,11 @@
 
 namespace {
 
-constinit MPluginInstanceCount gVST2Instances;
+constinit MHostInstanceCount gVST2Instances;
 
 }  // namespace
 
-MPluginInstanceCount& GetVST2InstanceCount() noexcept { return gVST2Instances; }
+MHostInstanceCount& GetVST2InstanceCount() noexcept { return gVST2Instances; }
 
 namespace Vst2 {
 

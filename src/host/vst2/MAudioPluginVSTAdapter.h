@@ -220,7 +220,7 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter, private MHostEd
                           Repacked& last);
 
   // First, so that it is lowered last, after the plug-in is gone.
-  MPluginInstanceToken instance_;
+  MHostInstanceToken instance_;
   std::unique_ptr<MAudioPlugin> plugin_;
   // Never null: without a host, one that answers nothing.
   vellisant::platform::vst2::HostCallback audioMaster_ = nullptr;
@@ -268,4 +268,4 @@ MAudioPluginVSTAdapter* CreateVSTInstance(vellisant::platform::vst2::HostCallbac
 }  // namespace Vst2
 
 // The count of live VST 2.4 adapters.
-MPluginInstanceCount& GetVST2InstanceCount() noexcept;
+MHostInstanceCount& GetVST2InstanceCount() noexcept;

@@ -31,7 +31,7 @@ using vst3::kResultTrue;
 
 namespace {
 
-constinit MPluginInstanceCount gVST3Instances;
+constinit MHostInstanceCount gVST3Instances;
 
 // The process call on this thread: what the plug-in sends from there goes
 // into the block's output lists (MHostEditQueue::InsideBlock).
@@ -103,7 +103,7 @@ vst3::Event NoteEventOf(const MHostMIDIMessage& message) {
 
 }  // namespace
 
-MPluginInstanceCount& GetVST3InstanceCount() noexcept { return gVST3Instances; }
+MHostInstanceCount& GetVST3InstanceCount() noexcept { return gVST3Instances; }
 
 // The controller parameters are the host layer's controllers in its order.
 static_assert(MAudioPluginVST3Adapter::kControllerCount == MHostMIDI::kControllerCount);

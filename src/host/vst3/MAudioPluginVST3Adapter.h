@@ -226,7 +226,7 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   void FlushOutgoing(vellisant::platform::vst3::ProcessData& data);
 
   // First, so that it is lowered last, after the plug-in is gone.
-  MPluginInstanceToken instance_;
+  MHostInstanceToken instance_;
   std::unique_ptr<MAudioPlugin> plugin_;
   std::atomic<uint32> references_{1};
 
@@ -282,7 +282,7 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
 };
 
 // The count of live VST 3 adapters.
-MPluginInstanceCount& GetVST3InstanceCount() noexcept;
+MHostInstanceCount& GetVST3InstanceCount() noexcept;
 
 // Host thread: starts the framework when needed and makes one adapter
 // around a new plug-in object, answered as its IAudioProcessor; null when

@@ -4,8 +4,8 @@
 #include "adapter/editor/MAdapterEditorContentsHalf.h"
 #include "controls/buttons/MCaptionButton.h"
 #include "host/Vst3Host.h"
-#include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "host/vst3/MAudioPluginVST3Adapter.h"
+#include "product/MQuorvaneAudioEffectPlugin.h"
 #include "streams/module/MModuleInstance.h"
 #include "support/TempHome.h"
 

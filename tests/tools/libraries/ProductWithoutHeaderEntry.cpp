@@ -4,7 +4,7 @@
 // editor with this one's picture.
 
 #include "entry/ProductInstall.h"
-#include "host/shell/MQuorvaneEditorHeader.h"
+#include "product/MQuorvaneEditorHeader.h"
 
 namespace {
 

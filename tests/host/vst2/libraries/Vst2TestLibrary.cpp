@@ -4,7 +4,7 @@
 // the tests read the library's inner state through.
 
 #include "foundation/MException.h"
-#include "host/MPluginCreation.h"
+#include "host/MHostPluginCreation.h"
 #include "host/vst2/MAudioPluginVSTAdapter.h"
 #include "host/vst2/Vst2TestPlugin.h"
 #include "platform/system/library_export.h"

@@ -5,7 +5,7 @@
 // through.
 
 #include "foundation/MException.h"
-#include "host/MPluginCreation.h"
+#include "host/MHostPluginCreation.h"
 #include "host/vst3/MAudioPluginVST3Adapter.h"
 #include "host/vst3/Vst3TestPlugin.h"
 #include "platform/system/library_export.h"
