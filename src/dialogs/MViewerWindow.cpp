@@ -1,7 +1,7 @@
 #include "dialogs/MViewerWindow.h"
 
-#include "controls/content/MControlContent.h"
 #include "controls/arrange/MScrollBar.h"
+#include "controls/content/MControlContent.h"
 #include "controls/core/MControlWindowBridge.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
