@@ -1,5 +1,6 @@
 #include "dialogs/MViewerWindow.h"
 
+#include "controls/arrange/MScrollBar.h"
 #include "controls/content/MControlContent.h"
 #include "controls/core/MControlWindowBridge.h"
 #include "foundation/MTranslationTable.h"
@@ -8,6 +9,7 @@
 #include "graphics/MDrawerUsingStyle.h"
 #include "graphics/MRect.h"
 #include "graphics/MTextLayout.h"
+#include "graphics/base/MVirtualKeys.h"
 #include "windowing/MWindowSystem.h"
 #include "windowing/layout/MLayoutOccupyBorder.h"
 
@@ -76,4 +78,20 @@ MViewerWindow::MViewerWindow(MControl* owner, const MString& id, const MContentR
     SetClientControl(viewer);
   }
   buttons.emplace(this, false);
+}
+
+bool MViewerWindow::PreHandleEvent(MControl* child, const MInputEvent& event) {
+  const bool key = event.type == kInputKeyDown || event.type == kInputKeyUp;
+  if (key && viewer != nullptr && viewer->verticalBar != nullptr) {
+    switch (event.key) {
+      case kKeyPageUp:
+      case kKeyPageDown:
+      case kKeyHome:
+      case kKeyEnd:
+        return viewer->verticalBar->HandleEvent(event);
+      default:
+        break;
+    }
+  }
+  return MWindow::PreHandleEvent(child, event);
 }

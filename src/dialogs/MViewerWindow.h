@@ -56,6 +56,10 @@ class MViewerWindow : public MWindow {
 
   MViewer* viewer = nullptr;
   std::optional<MOkCancelButtonBar> buttons;  // OK alone
+
+ protected:
+  // Home, End, Page Up and Page Down scroll the page wherever the focus is.
+  bool PreHandleEvent(MControl* child, const MInputEvent& event) override;
 };
 
 template <class HeightForWidth>

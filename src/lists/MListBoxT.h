@@ -617,8 +617,10 @@ class MListBoxT<MList<Item, N>> : public MControl {
     rect.right -= 2;
     const MDrawState saved = drawer.GetDrawState();
     drawer.SetDrawState(drawState);
-    // A text cut at the edge shows it was cut.
-    const MContentRef fitted = FitTextToWidth(content, drawer, rect.right - rect.left + 1);
+    // A text cut at the edge shows it was cut, at the edge that is seen: a
+    // column may be wider than the list.
+    const int32_t right = std::min(rect.right, clientRect.right - 2);
+    const MContentRef fitted = FitTextToWidth(content, drawer, right - rect.left + 1);
     fitted.GetData().Draw(fitted, drawer, rect);
     drawer.SetDrawState(saved);
   }

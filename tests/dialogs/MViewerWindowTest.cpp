@@ -194,12 +194,28 @@ TEST_F(ViewerInDefaultStyleTest, EndAndTheWheelBringTheHelpPagesLastLineIntoView
         input.wheelDelta = -120 * 1000;
         viewer.HandleEvent(input);
       } else {
+        // As the window gets it: to the control with the focus.
+        window.buttons->okButton->SetFocus();
         input.type = kInputKeyDown;
         input.key = 35;  // End
-        bar.HandleEvent(input);
+        window.SendEvent(input);
+        input.type = kInputKeyUp;
+        window.SendEvent(input);
       }
       EXPECT_EQ(bar.GetPosition() + view, height);
       EXPECT_GE(shown.size.y, height);
+      EXPECT_TRUE(window.flags.open);
+      if (byWheel) return;
+      // Home goes back to the top, Page Down a page down.
+      for (const uint32_t key : {36u, 34u}) {
+        input.key = key;
+        input.type = kInputKeyDown;
+        window.SendEvent(input);
+        input.type = kInputKeyUp;
+        window.SendEvent(input);
+      }
+      EXPECT_GT(bar.GetPosition(), 0);
+      EXPECT_LT(bar.GetPosition() + view, height);
     });
     MViewerWindow window(nullptr, MString("help"), content, MString(), false);
     window.minimalClientSize.x = 400;

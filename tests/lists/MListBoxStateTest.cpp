@@ -360,4 +360,10 @@ TEST_F(PaintTest, AnEntryCutAtTheRightEdgeEndsInAnEllipsis) {
   list->DrawContent(drawer);
   // The row is 96 wide inside its margins: nine characters and the ellipsis.
   EXPECT_EQ(drawer.texts, (std::vector<MString>{MString(u"Band 2 -\u2026"), MString("Depth")}));
+  // A column as wide as the widest entry and wider than the list is cut by
+  // the list's edge, and so is its text.
+  drawer.texts.clear();
+  list->columnWidth = 300;
+  list->DrawContent(drawer);
+  EXPECT_EQ(drawer.texts, (std::vector<MString>{MString(u"Band 2 -\u2026"), MString("Depth")}));
 }

@@ -289,11 +289,13 @@ bool MButton::HandleEvent(const MInputEvent& event) {
       if (event.key != kKeyEnter) break;
       {
         MSynchronizationGuard guard(Lock(), kExclusive);
-        if (buttonFlags.keyPressed) {
-          buttonFlags.keyPressed = false;
-          Invalidate();
-        }
-        OnKeyReleased(event.x, event.y);
+        // As with the mouse, only the release of a press on this button
+        // clicks: the release of a Return that closed another window (an
+        // on-screen keyboard) and moved the focus here does not.
+        const bool pressed = buttonFlags.keyPressed;
+        buttonFlags.keyPressed = false;
+        Invalidate();
+        if (pressed) OnKeyReleased(event.x, event.y);
       }
       return true;
     default:
@@ -306,11 +308,12 @@ bool MButton::HandleInput(const MInputEvent& event) {
   if ((event.type != kInputKeyDown && event.type != kInputKeyUp) || event.key != kKeyEnter)
     return MControl::HandleInput(event);
   MSynchronizationGuard guard(Lock(), kExclusive);
+  const bool pressed = buttonFlags.keyPressed;
   buttonFlags.keyPressed = event.type == kInputKeyDown;
   Invalidate();
   if (event.type == kInputKeyDown) {
     OnKeyPressed(event.x, event.y);
-  } else {
+  } else if (pressed) {
     OnKeyReleased(event.x, event.y);
   }
   return true;

@@ -694,7 +694,17 @@ TEST_F(ColorSelectWindowTest, TheKeyboardHandsItsTextOverAsEnterDoes) {
       Type(*keyboard, "00FF00FF");
       EXPECT_EQ(Text(copy.GetText()), "00FF00FF");
       if (byReturn) {
-        Key(*keyboard, 13);
+        // The key goes down in the keyboard, which closes, and comes up in
+        // the window underneath, where it must do nothing.
+        MInputEvent down;
+        down.type = kInputKeyDown;
+        down.key = 13;
+        keyboard->SendEvent(down);
+        MInputEvent up = down;
+        up.type = kInputKeyUp;
+        w.GetRootControl()->SendEvent(up);
+        Deliver();
+        EXPECT_TRUE(w.GetRootControl()->flags.open);
       } else {
         auto* close = dynamic_cast<MButton*>(Deep(*keyboard, "Close"));
         ASSERT_NE(close, nullptr);
