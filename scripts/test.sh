@@ -29,11 +29,14 @@ try:
     log = open(sys.argv[1], errors="replace").read()
 except OSError:
     sys.exit(0)
-for name, output in re.findall(r"^\d+/\d+ Test: (\S+)\n.*?^Output:\n-+\n(.*?)<end of output>\n.*?"
-                               r"^Test Pass Reason:\nSkip regular expression found", log, re.S | re.M):
-    why = re.search(r": Skipped\n(.*?)^\[  SKIPPED \]", output, re.S | re.M)
+# One test's record at a time, so that no match runs on into the next.
+for record in re.split(r"^(?=\d+/\d+ Test: )", log, flags=re.M):
+    head = re.match(r"\d+/\d+ Test: (\S+)", record)
+    if not head or not re.search(r"^Test Pass Reason:\nSkip regular expression found", record, re.M):
+        continue
+    why = re.search(r": Skipped\n(.*?)^\[  SKIPPED \]", record, re.S | re.M)
     reason = " ".join(why.group(1).split()) if why and why.group(1).strip() else "(no reason given)"
-    print(f"  {name}: {reason}")
+    print(f"  {head.group(1)}: {reason}")
 END
 }
 status=0

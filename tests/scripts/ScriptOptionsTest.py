@@ -80,8 +80,20 @@ with tempfile.TemporaryDirectory() as folder:
         failures.append(f"install.sh: exit {done.returncode}, ran\n{ran}{done.stderr}")
 
     # test.sh: CTest's log, as it writes it, of a run with one test that
-    # skipped (GoogleTest's words) and one that passed.
-    log = """1/2 Testing: Suite.Skips
+    # skipped (GoogleTest's words) between two that passed: only it is named.
+    log = """0/2 Testing: Suite.PassesFirst
+0/2 Test: Suite.PassesFirst
+Command: "test_suite" "--gtest_filter=Suite.PassesFirst"
+Output:
+----------------------------------------------------------
+[ RUN      ] Suite.PassesFirst
+[       OK ] Suite.PassesFirst (0 ms)
+<end of output>
+Test time =   0.01 sec
+----------------------------------------------------------
+Test Passed.
+"Suite.PassesFirst" end time: Dec 31 20:09 UTC
+1/2 Testing: Suite.Skips
 1/2 Test: Suite.Skips
 Command: "test_suite" "--gtest_filter=Suite.Skips"
 Output:
