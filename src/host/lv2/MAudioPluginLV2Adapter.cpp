@@ -1,6 +1,7 @@
 #include "host/lv2/MAudioPluginLV2Adapter.h"
 
 #include "foundation/MException.h"
+#include "foundation/threads/MGuiThread.h"
 #include "host/MHostBusLayout.h"
 #include "host/MHostStateStream.h"
 #include "host/MPluginStateDocument.h"
@@ -548,7 +549,7 @@ MHostEditQueue::Options MAudioPluginLV2Adapter::EditOptions() {
 }
 
 bool MAudioPluginLV2Adapter::TakesEdit(int32_t index) const noexcept {
-  return editor_ != nullptr && index >= 0 && index < ports_.GetParameterCount() && editor_->OnUIThread();
+  return editor_ != nullptr && index >= 0 && index < ports_.GetParameterCount() && IsGuiThreadOrNone();
 }
 
 void MAudioPluginLV2Adapter::SendAutomation(int32_t index, double value01) {
@@ -569,7 +570,7 @@ void MAudioPluginLV2Adapter::SendChange(int32_t index, double value01) {
 
 void MAudioPluginLV2Adapter::EndProcessedChanges(bool all) {
   // Also without an editor: the changes are forgotten.
-  if (editor_ == nullptr || editor_->OnUIThread()) edits_.EndProcessedChanges(all);
+  if (editor_ == nullptr || IsGuiThreadOrNone()) edits_.EndProcessedChanges(all);
 }
 
 void MAudioPluginLV2Adapter::SendEdit(const MHostEdit& edit) {
@@ -588,5 +589,5 @@ void MAudioPluginLV2Adapter::SendEdit(const MHostEdit& edit) {
 }
 
 bool MAudioPluginLV2Adapter::ChangeEditorSize(const MVector2DT<int32_t>& size) {
-  return editor_ != nullptr && editor_->OnUIThread() && editor_->RequestSize(size);
+  return editor_ != nullptr && IsGuiThreadOrNone() && editor_->RequestSize(size);
 }

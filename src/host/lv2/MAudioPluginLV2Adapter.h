@@ -153,6 +153,7 @@ class MAudioPluginLV2Adapter final : public MAudioPluginAdapter, private MHostEd
   };
 
   // MHostEditSink, UI thread: the editor's touch or port write.
+  // Edits are taken on the GUI thread (any, without a window system).
   void SendEdit(const MHostEdit& edit) override;
   bool TakesEdit(int32_t index) const noexcept;
   static MHostEditQueue::Options EditOptions();

@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <lv2/ui/ui.h>
-#include <thread>
 #include <vector>
 
 class MAudioPluginLV2Adapter::MEditor {
@@ -45,8 +44,6 @@ class MAudioPluginLV2Adapter::MEditor {
   void WriteParameter(int32_t index, float portValue);
   void Touch(int32_t index, bool grabbed);
   bool RequestSize(const MVector2DT<int32_t>& size);
-  // Whether the caller is on the thread the host made the UI on.
-  bool OnUIThread() const noexcept { return std::this_thread::get_id() == uiThread_; }
   // The instance went before its UI: nothing reaches it any more.
   void DetachAdapter() noexcept { adapter_ = nullptr; }
 
@@ -57,7 +54,6 @@ class MAudioPluginLV2Adapter::MEditor {
   LV2UI_Controller controller_;
   const LV2UI_Resize* resize_ = nullptr;
   const LV2UI_Touch* touch_ = nullptr;
-  std::thread::id uiThread_ = std::this_thread::get_id();
   // By parameter: 1 while a gesture touches it.
   std::vector<uint8_t> touching_;
 };
