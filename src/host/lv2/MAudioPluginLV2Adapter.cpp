@@ -9,7 +9,6 @@
 #include "plugin/MHostWriteScope.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "plugin/MProcessingThreadScope.h"
-#include "plugin/MTryLockGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -365,15 +364,12 @@ void MAudioPluginLV2Adapter::ReadPort(int32_t index, float value) noexcept {
 
 void MAudioPluginLV2Adapter::ApplyChangedParameters() noexcept {
   MAudioPlugin& p = *plugin_;
-  // Neither lock is waited for: the GUI holds them while it changes
-  // settings. What meets a busy lock waits for the next block.
-  MTryLockGuard pluginLock(&p.pluginLock);
-  MTryLockGuard processingLock(pluginLock.Held() ? &p.processingLock : nullptr);
-  if (!pluginLock.Held() || !processingLock.Held()) return;
-  pending_.Drain([&](int32_t index, double value) {
+  // What meets a busy lock waits for the next block.
+  const auto apply = [&](int32_t index, double value) {
     CallGuarded("MAudioPluginLV2Adapter::ApplyChangedParameters",
                 [&] { p.SetParameterIfChanged(index, value, false); });
-  });
+  };
+  pending_.ApplyWaiting(p.pluginLock, p.processingLock, apply, [](bool) {});
 }
 
 void MAudioPluginLV2Adapter::ReadEvents(const LV2_Atom_Sequence* events, bool startOnly) noexcept {
