@@ -173,7 +173,7 @@ MAudioPluginLV2Adapter::MAudioPluginLV2Adapter(std::unique_ptr<MAudioPlugin> plu
                  id(LV2_TIME__speed),       id(lv2uris::kStateDocument)};
   hasMap_ = map != nullptr;
   if (hasMap_) lv2_atom_forge_init(&forge_, map);
-  header_.editor = MEditor::GetInterface();
+  header_.editor = MAudioPluginLV2AdapterEditor::GetInterface();
   header_.adapter = this;
 
   MAudioPlugin& p = *plugin_;

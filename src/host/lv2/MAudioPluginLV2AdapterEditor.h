@@ -9,27 +9,30 @@
 //
 // Threads: the host's UI thread.
 
-#include "host/lv2/MAudioPluginLV2Adapter.h"
+#include "foundation/MVector2DT.h"
 #include "host/lv2/MLV2EditorInterface.h"
 
 #include <cstdint>
 #include <lv2/ui/ui.h>
 #include <vector>
 
-class MAudioPluginLV2Adapter::MEditor {
+class MAudioPluginLV2Adapter;
+
+class MAudioPluginLV2AdapterEditor {
  public:
   // The functions the instance's header hands the UI binary.
   static const MLV2EditorInterface* GetInterface() noexcept;
   // Null when a feature it needs is missing or the editor cannot open.
-  static MEditor* Create(MAudioPluginLV2Adapter& adapter, LV2UI_Write_Function write, LV2UI_Controller controller,
-                         LV2UI_Widget* widget, const LV2_Feature* const* features);
+  static MAudioPluginLV2AdapterEditor* Create(MAudioPluginLV2Adapter& adapter, LV2UI_Write_Function write,
+                                              LV2UI_Controller controller, LV2UI_Widget* widget,
+                                              const LV2_Feature* const* features);
 
   // resize and touch: the host's features, each may be null.
-  MEditor(MAudioPluginLV2Adapter& adapter, std::uintptr_t parent, LV2UI_Write_Function write,
-          LV2UI_Controller controller, const LV2UI_Resize* resize, const LV2UI_Touch* touch);
-  ~MEditor();
-  MEditor(const MEditor&) = delete;
-  MEditor& operator=(const MEditor&) = delete;
+  MAudioPluginLV2AdapterEditor(MAudioPluginLV2Adapter& adapter, std::uintptr_t parent, LV2UI_Write_Function write,
+                               LV2UI_Controller controller, const LV2UI_Resize* resize, const LV2UI_Touch* touch);
+  ~MAudioPluginLV2AdapterEditor();
+  MAudioPluginLV2AdapterEditor(const MAudioPluginLV2AdapterEditor&) = delete;
+  MAudioPluginLV2AdapterEditor& operator=(const MAudioPluginLV2AdapterEditor&) = delete;
 
   // Puts the editor into the parent window and attaches itself to the
   // adapter; false when there is no editor.
