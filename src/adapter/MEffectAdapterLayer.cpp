@@ -82,16 +82,13 @@ MEffectAdapterLayer::MEffectAdapterLayer() {
     trigger->asFloat.previousValue = 0.0;
     trigger->flags.Clear(MPluginParameter::FlagRandomizable);
   }
-
-  handlers_.layer = this;
-  MGlobalLockGuard lock;
-  presetStepEvent.AddHandler(&handlers_, &Handlers::OnPresetStep);
-  guiReinitEvent.AddHandler(&handlers_, &Handlers::OnGuiReinit);
 }
 
 MEffectAdapterLayer::~MEffectAdapterLayer() {
   StopUpdateThread();
   activePresetsEditShow_.Cancel();
+  presetStep_.Cancel();
+  initProcessingGUI_.Cancel();
   CallGuarded("MEffectAdapterLayer::~MEffectAdapterLayer", [&] {
     if (effectHost_ != nullptr) DestroyEditor();
     ClearAutomationAdapters();
@@ -459,10 +456,7 @@ void MEffectAdapterLayer::InitProcessing() {
     }
     CallGuarded("MEffectAdapterLayer::InitProcessing_UnLockedPart", [&] { InitProcessing_UnLockedPart(); });
     UpdateLatency();
-    if (editorAttached) {
-      MGlobalLockGuard lock;
-      if (guiReinitEvent.HasHandlers()) guiReinitEvent.Post(MOnNotifyParams{});
-    }
+    if (editorAttached) initProcessingGUI_.Post();
     if (MGuiWakeup* wakeup = GetGuiWakeup()) wakeup->RequestEventPump();
   });
 }
@@ -515,8 +509,10 @@ void MEffectAdapterLayer::InitProcessingActivePresets() {
   });
 }
 
-void MEffectAdapterLayer::Handlers::OnPresetStep(MOnNotifyParams& params) { layer->OnPresetStep(params); }
-void MEffectAdapterLayer::Handlers::OnGuiReinit(MOnNotifyParams& params) { layer->InitProcessingGUI(params); }
+void MEffectAdapterLayer::RunInitProcessingGUI(void* layer, uintptr_t) {
+  MOnNotifyParams params;
+  static_cast<MEffectAdapterLayer*>(layer)->InitProcessingGUI(params);
+}
 
 void MEffectAdapterLayer::InitProcessingGUI(MOnNotifyParams&) {
   CallGuarded("MEffectAdapterLayer::InitProcessingGUI", [&] {
@@ -658,17 +654,21 @@ void MEffectAdapterLayer::LearnParameterRange(int32_t index, double low, double 
 
 void MEffectAdapterLayer::RequestPresetStep(int32_t delta) noexcept {
   pendingPresetStep.store(delta, std::memory_order_release);
+  presetStep_.Post();
 }
 
 bool MEffectAdapterLayer::ServicePendingPresetStep() {
+  // Withdrawn before the take: a request after it posts anew.
+  presetStep_.Withdraw();
   const int32_t step = pendingPresetStep.exchange(0, std::memory_order_acq_rel);
   if (step == 0) return false;
   pluginPresets.StepPreset(step, nullptr);
   return true;
 }
 
-void MEffectAdapterLayer::OnPresetStep(MOnNotifyParams&) {
-  CallGuarded("MEffectAdapterLayer::OnPresetStep", [&] { ServicePendingPresetStep(); });
+void MEffectAdapterLayer::RunPresetStep(void* layer, uintptr_t) {
+  auto& self = *static_cast<MEffectAdapterLayer*>(layer);
+  CallGuarded("MEffectAdapterLayer::RunPresetStep", [&] { self.ServicePendingPresetStep(); });
 }
 
 // --- plug-in presets --------------------------------------------------------------------------

@@ -25,9 +25,9 @@
 //   preset steps  asked for on any thread (RequestPresetStep: an atomic
 //                 store, so the audio thread never posts, allocates or reads
 //                 the presets file); done by ServicePendingPresetStep off
-//                 the audio thread: in ProcessUpdate (the editor's timer and
-//                 the host's idle call), in the preset-step event's handler,
-//                 or, without a window system, on the update thread
+//                 the audio thread: by its hand-off to the GUI thread, in
+//                 ProcessUpdate (the editor's timer and the host's idle
+//                 call) or, without a window system, on the update thread
 //                 (ServiceDeferredWork).
 
 #include "foundation/MList.h"
@@ -235,8 +235,6 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   // Off the audio thread: does the step asked for, if any (the presets
   // manager reads its file and loads the preset). Returns whether it stepped.
   bool ServicePendingPresetStep();
-  // GUI thread: the preset-step event's handler.
-  void OnPresetStep(MOnNotifyParams& params);
 
   // --- active presets (GUI thread) -----------------------------------------------
   // The file "<product name>presets.active" in the maker's user data folder.
@@ -279,18 +277,7 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   } presetChangeController;
   MPluginParameter presetTriggerPrevious;
   MPluginParameter presetTriggerNext;
-  // The events' handler target (the adapter's own MEventTarget part comes
-  // later in its bases).
-  struct Handlers : MEventTarget {
-    void OnPresetStep(MOnNotifyParams& params);
-    void OnGuiReinit(MOnNotifyParams& params);
-    MEffectAdapterLayer* layer = nullptr;
-  };
-
-  Handlers handlers_;
   std::atomic<int32_t> pendingPresetStep{0};
-  MEvent<MOnNotifyParams, MHandlerNoAdditionals> presetStepEvent;
-  MEvent<MOnNotifyParams, MHandlerNoAdditionals> guiReinitEvent;
   // {name, body}: the name shown, the preset's settings as hexadecimal text
   // of a zlib stream.
   MList<MAttribute, 2> activePresets;
@@ -345,6 +332,12 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   std::atomic<int8_t> pendingActivePresetsEdit_{-1};
   static void RunActivePresetsEditShow(void* layer, uintptr_t);
   MGuiHandoff activePresetsEditShow_{&RunActivePresetsEditShow, this};
+  // The step RequestPresetStep asked for, done on the GUI thread, and
+  // InitProcessing's GUI half, from whatever thread it ran on.
+  static void RunPresetStep(void* layer, uintptr_t);
+  static void RunInitProcessingGUI(void* layer, uintptr_t);
+  MGuiHandoff presetStep_{&RunPresetStep, this};
+  MGuiHandoff initProcessingGUI_{&RunInitProcessingGUI, this};
   // The top panel and the editor showing `edit` (GUI thread).
   void ShowActivePresetsEdit(bool edit);
   bool quietPrepare_ = false;

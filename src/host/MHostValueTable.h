@@ -4,6 +4,10 @@
 // or that it hands the host with its output. Sized on the host thread;
 // Put and Drain on the audio thread, which they never make allocate.
 
+#include "foundation/threads/MLock.h"
+#include "plugin/MLockOrder.h"
+#include "plugin/MTryLockGuard.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -25,6 +29,21 @@ class MHostValueTable {
       take(index, values_[std::size_t(index)]);
     }
     list_.clear();
+  }
+
+  // Audio thread, before a block's parameter changes: one try at the
+  // plug-in lock and, when it is taken, one at the processing lock (in the
+  // lock order); neither is waited for, as the GUI holds them while it
+  // changes settings. With both held the waiting values go to `apply` (a
+  // drain) and then `then(true)` runs under the locks; else `then(false)`
+  // runs without them and the values keep waiting for the next block.
+  template <class Apply, class Then>
+  void ApplyWaiting(MSynchronizer& pluginLock, MSynchronizer& processingLock, Apply&& apply, Then&& then) {
+    MTryLockGuard plugin(&pluginLock, MLockLevel::Plugin);
+    MTryLockGuard processing(plugin.Held() ? &processingLock : nullptr, MLockLevel::Processing);
+    const bool held = plugin.Held() && processing.Held();
+    if (held) Drain(apply);
+    then(held);
   }
 
  private:

@@ -162,7 +162,7 @@ void MAudioPlugin::SendAutomation(int32_t index, double value01) {
   // Hosts need a gesture to record touch automation: the editor's changes
   // come in gestures; every other thread's (the audio thread's above all)
   // go as they are.
-  if (std::this_thread::get_id() != editorThread_.load(std::memory_order_acquire)) {
+  if (!IsEditorThread()) {
     host->SendAutomation(index, value01);
     return;
   }
@@ -246,8 +246,6 @@ bool MAudioPlugin::RecreateEditor() {
 
 void MPluginEditorServices::SetEditor(MAudioPlugin& plugin, MPluginEditorView* editor) noexcept {
   plugin.editor_.store(editor, std::memory_order_release);
-  plugin.editorThread_.store(editor != nullptr ? std::this_thread::get_id() : std::thread::id(),
-                             std::memory_order_release);
 }
 
 bool MAudioPlugin::ChangeEditorSize(const MVector2DT<int32_t>& size) {
@@ -263,8 +261,7 @@ void MAudioPlugin::DestroyEditor() {
     MOrderedLockGuard lock(editorLock, MLockLevel::Editor);
     if (GetEditor() == nullptr) return;
     ReleaseEditorControls();
-    if (std::this_thread::get_id() == editorThread_.load(std::memory_order_acquire)) EndEditGestures();
-    editorThread_.store(std::thread::id(), std::memory_order_release);
+    if (IsEditorThread()) EndEditGestures();
     // Cleared first: nothing the editor's controls call while they go
     // finds it half destroyed.
     delete editor_.exchange(nullptr, std::memory_order_acq_rel);

@@ -46,6 +46,7 @@
 #include "foundation/threads/MEvent.h"
 #include "foundation/threads/MEventRing.h"
 #include "foundation/threads/MGuiMailbox.h"
+#include "foundation/threads/MGuiThread.h"
 #include "foundation/threads/MLock.h"
 #include "foundation/threads/MRelaxedAtomic.h"
 #include "foundation/threads/MThread.h"
@@ -516,12 +517,9 @@ class MAudioPlugin : public MMIDIProcessor {
 
   // Null while there is none; any thread may ask whether there is one.
   MPluginEditorView* GetEditor() const noexcept { return editor_.load(std::memory_order_acquire); }
-  // Any thread: whether the caller is the thread the editor was made on,
-  // the one its controls belong to; false while there is no editor.
-  bool IsEditorThread() const noexcept {
-    return std::this_thread::get_id() == editorThread_.load(std::memory_order_acquire) &&
-           editor_.load(std::memory_order_acquire) != nullptr;
-  }
+  // Any thread: whether the caller is the GUI thread, the one the editor's
+  // controls belong to, while there is an editor.
+  bool IsEditorThread() const noexcept { return editor_.load(std::memory_order_acquire) != nullptr && IsGuiThread(); }
   // Fits a new or rebuilt editor for the host's window: attached, never
   // moving, saving its state or closing on Escape, the stored default size
   // at least the minimal size.
@@ -813,12 +811,10 @@ class MAudioPlugin : public MMIDIProcessor {
   // The output channels a silent block clears (the cached maximum output
   // count), readable without the locks.
   std::atomic<int32_t> silenceChannels_{2};
-  // The parameters of the open edit gestures (editor's thread only) and
-  // the thread the editor was made on (none while there is no editor).
+  // The parameters of the open edit gestures (GUI thread only).
   static constexpr int32_t kMaxEditGestures = 16;
   int32_t editGestures_[kMaxEditGestures] = {};
   int32_t editGestureCount_ = 0;
-  std::atomic<std::thread::id> editorThread_{};
   // Filter latency of slot 0's up-sampler in host samples, for the host
   // thread's latency queries.
   std::atomic<int32_t> upsamplingLatency_{0};

@@ -13,6 +13,7 @@
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MLockOrder.h"
 #include "plugin/MProcessingThreadScope.h"
+#include "plugin/MTryLockGuard.h"
 
 #include <algorithm>
 #include <bit>
@@ -42,31 +43,6 @@ constexpr int32_t kUpsamplingTail = 16384;
 constexpr int32_t kDefaultSubBlock = 256;
 constexpr int32_t kGainSteps = 40;
 constexpr uint32_t kGainStepMs = 100;
-
-// A single try at a lock that never throws: the audio thread must not
-// wait for a thread that holds it, nor unwind to learn that it is busy.
-class TryLock {
- public:
-  // The order notes record nothing in a release build: no calls there.
-  TryLock(MLock& lock, MLockLevel level) noexcept {
-    if constexpr (MLockOrder::kChecked) MLockOrder::NoteAcquire(&lock, level, false);
-    // Only a lock this try took is kept, so that holding is one pointer test.
-    held_ = lock.Lock(MSynchronizer::kNoWait) == 0 ? &lock : nullptr;
-    if constexpr (MLockOrder::kChecked)
-      if (held_ == nullptr) MLockOrder::NoteRelease(&lock);
-  }
-  ~TryLock() {
-    if (held_ == nullptr) return;
-    held_->Unlock();
-    if constexpr (MLockOrder::kChecked) MLockOrder::NoteRelease(held_);
-  }
-  TryLock(const TryLock&) = delete;
-  TryLock& operator=(const TryLock&) = delete;
-  bool Held() const noexcept { return held_ != nullptr; }
-
- private:
-  MLock* held_;
-};
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
 
@@ -294,10 +270,10 @@ void MAudioPlugin::ProcessAudio(float** inputs, float** outputs, int32_t samples
   // What the block changes on its way (parameter ramps, multiparameters)
   // only tries locks and leaves rebuilds to other threads.
   MProcessingThreadScope scope;
-  TryLock plugin(pluginLock, MLockLevel::Plugin);
+  MTryLockGuard plugin(&pluginLock, MLockLevel::Plugin);
   // The processing lock is only held elsewhere while the configuration
   // changes; either way the block cannot be processed now.
-  TryLock processing(processingLock, MLockLevel::Processing);
+  MTryLockGuard processing(&processingLock, MLockLevel::Processing);
   // Not prepared yet (or the last preparation failed): nothing is sized
   // for a block, and the audio thread never sizes anything itself.
   const bool held = plugin.Held() && processing.Held();

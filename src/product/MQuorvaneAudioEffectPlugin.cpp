@@ -60,6 +60,7 @@ MQuorvaneAudioEffectPlugin::~MQuorvaneAudioEffectPlugin() {
   // The update thread services this layer's deferred work: it must be gone
   // before the layer is.
   StopUpdateThread();
+  selectorRefresh_.Cancel();
   // The header's controls are released while this layer still answers.
   if (GetEditor() != nullptr) DestroyEditor();
   // The settings window and the channel-mode menu point at this layer.
@@ -327,9 +328,16 @@ void MQuorvaneAudioEffectPlugin::ProcessUpdate() {
   MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessUpdate();
   // A program change's switch shows in the header's selector.
   const bool switched = ServicePendingSlotChange();
-  const bool behind = selectorBehind_.exchange(false, std::memory_order_acq_rel);
+  const bool behind = selectorRefresh_.IsPending();
+  if (behind) selectorRefresh_.Withdraw();  // done here instead
   if ((switched || behind) && header_ != nullptr && GetEditor() != nullptr)
     CallGuarded("MQuorvaneAudioEffectPlugin::ProcessUpdate", [&] { header_->RefreshSlotSelector(); });
+}
+
+void MQuorvaneAudioEffectPlugin::RunSelectorRefresh(void* plugin, uintptr_t) {
+  auto& self = *static_cast<MQuorvaneAudioEffectPlugin*>(plugin);
+  if (self.header_ != nullptr && self.GetEditor() != nullptr)
+    CallGuarded("MQuorvaneAudioEffectPlugin::RunSelectorRefresh", [&] { self.header_->RefreshSlotSelector(); });
 }
 
 void MQuorvaneAudioEffectPlugin::ServiceWorkForNextBlock() {
@@ -338,7 +346,7 @@ void MQuorvaneAudioEffectPlugin::ServiceWorkForNextBlock() {
     // The loaded shapes' tables are built on the rebuild thread; the block
     // plays them.
     MSignalGeneratorRebuilder::WaitIdle();
-    selectorBehind_.store(true, std::memory_order_release);
+    selectorRefresh_.Post();
   }
   MAudioEffectPluginToAudioPluginMultiBandAdapter::ServiceWorkForNextBlock();
 }

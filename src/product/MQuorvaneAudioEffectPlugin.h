@@ -24,6 +24,7 @@
 // plug-in's locks, so a switch on the update thread and a state call of
 // the host never meet half-way.
 
+#include "foundation/threads/MGuiMailbox.h"
 #include "foundation/threads/MLock.h"
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
 #include "product/MQuorvaneEditorHeader.h"
@@ -201,9 +202,10 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   std::shared_ptr<const MXMLWrittenElement> slotForms_[kSlotCount];
   // -1: none asked for; else the slot of the last program change.
   std::atomic<int32_t> pendingSlot_{-1};
-  // A switch made before a block of an offline render: the header's
-  // selector shows it at the next ProcessUpdate.
-  std::atomic<bool> selectorBehind_{false};
+  // A switch made before a block of an offline render: its hand-off shows
+  // it in the header's selector on the GUI thread.
+  static void RunSelectorRefresh(void* plugin, uintptr_t);
+  MGuiHandoff selectorRefresh_{&RunSelectorRefresh, this};
   int32_t upsampling_ = 1;
   MXMLItem randomizeUndo_{MString("settings")};
   bool undoAvailable_ = false;

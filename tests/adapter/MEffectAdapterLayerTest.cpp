@@ -10,6 +10,7 @@
 #include "effect/OndrelAudioEffectPlugin.h"
 #include "foundation/MException.h"
 #include "foundation/threads/MFrameworkStatics.h"
+#include "foundation/threads/MGuiMailbox.h"
 #include "modulation/MAudioEffectPluginHost.h"
 #include "plugin/MLockOrder.h"
 #include "plugin/MPluginSystem.h"
@@ -629,6 +630,11 @@ TEST_F(FlangerLayerTest, APendingPresetStepIsDoneOffTheAudioThread) {
   adapter->ProcessUpdate();
   EXPECT_EQ(adapter->pluginPresets.GetCurrentPreset(), 0);
   EXPECT_EQ(adapter->effectState.rampState.synchronizePhase.Load(), 1);
+  // The request's hand-off does it where the GUI thread empties its mailbox.
+  adapter->RequestPresetStep(1);
+  DrainGuiMailbox();
+  EXPECT_EQ(adapter->pluginPresets.GetCurrentPreset(), 1);
+  EXPECT_FALSE(adapter->ServicePendingPresetStep());
 }
 
 TEST_F(FlangerLayerTest, PresetsThatAreNotOursLeaveTheSettingsAndTheSound) {

@@ -30,17 +30,13 @@ ControllerEditor* OpenWindowOf(MAudioEffectPluginToAudioPluginAdapter& adapter) 
   return dynamic_cast<ControllerEditor*>(adapter.controllerEditor);
 }
 
-// Without a native window system there is no other thread to guard
-// against.
-bool OnGuiThread() { return IsGuiThreadOrNone(); }
-
 }  // namespace
 
 void MAdapterEditorServicesHalf::RefreshModulatorEditors(MAudioEffectPluginToAudioPluginAdapter& adapter,
                                                          bool syncPanels) {
   // Host automation may come from the host's threads: the controls are
   // touched only on the GUI thread, by one refresh posted there.
-  if (!OnGuiThread()) {
+  if (!IsGuiThreadOrNone()) {
     adapter.PostModulatorEditorRefresh(syncPanels);
     return;
   }

@@ -29,11 +29,6 @@ constexpr int32_t kCheckBoxOnIcon = 48;
 
 MContentRef Text(const MString& text) { return MContentRef::FromText(text, kSingleLineCentred); }
 
-// The adapter asks for a display update after every audio block; the
-// ranges' values and the button's text belong to the GUI thread (its window
-// lock, its allocations), so only the editor's own update shows the levels.
-bool OnGuiThread() { return IsGuiThreadOrNone(); }
-
 }  // namespace
 
 bool MPeakMeterIsActive(const MControlInvalidator* invalidator) noexcept {
@@ -200,7 +195,9 @@ void MPeakMeter<M, C, B, P4, P5, P6, P7>::Item::ProcessSecondaryBlock(int32_t ch
 
 template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, int32_t P7>
 void MPeakMeter<M, C, B, P4, P5, P6, P7>::Item::UpdateDisplay() {
-  if (!OnGuiThread()) return;
+  // The adapter asks for an update after every audio block; the button's
+  // text belongs to the GUI thread, so only the editor's own update shows it.
+  if (!IsGuiThreadOrNone()) return;
   if constexpr (B == 1) {
     if (peakButton != nullptr) peakButton->SetContent(Text(FormatValue(levels->GetPeak())));
   }
@@ -234,7 +231,7 @@ void MPeakMeter<M, C, B, P4, P5, P6, P7>::PeakMeter::SetLevel(int32_t channel, d
 
 template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, int32_t P7>
 void MPeakMeter<M, C, B, P4, P5, P6, P7>::PeakMeter::UpdateDisplay() {
-  if (!OnGuiThread()) return;
+  if (!IsGuiThreadOrNone()) return;
   for (int32_t c = 0; c < this->shownChannels; ++c) {
     levelRanges[c].SetEnd(this->levels->DisplayLevel(c));
     const double hold = this->levels->DisplayHold(c);
@@ -287,7 +284,7 @@ double MPeakMeter<M, C, B, P4, P5, P6, P7>::GainReductionMeter::Place(double gai
 
 template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, int32_t P7>
 void MPeakMeter<M, C, B, P4, P5, P6, P7>::GainReductionMeter::UpdateDisplay() {
-  if (!OnGuiThread()) return;
+  if (!IsGuiThreadOrNone()) return;
   for (int32_t c = 0; c < this->shownChannels; ++c) {
     levelRanges[c].SetStart(Place(1.0 - std::sqrt(this->levels->GetPower(c))));
     const double hold = Place(1.0 - this->levels->GetHeld(c));

@@ -1,6 +1,7 @@
 #include "host/lv2/MAudioPluginLV2Adapter.h"
 
 #include "foundation/MException.h"
+#include "foundation/threads/MGuiThread.h"
 #include "host/MHostBusLayout.h"
 #include "host/MHostStateDocument.h"
 #include "host/MHostStateStream.h"
@@ -8,7 +9,6 @@
 #include "plugin/MHostWriteScope.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "plugin/MProcessingThreadScope.h"
-#include "plugin/MTryLockGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,7 +173,7 @@ MAudioPluginLV2Adapter::MAudioPluginLV2Adapter(std::unique_ptr<MAudioPlugin> plu
                  id(LV2_TIME__speed),       id(lv2uris::kStateDocument)};
   hasMap_ = map != nullptr;
   if (hasMap_) lv2_atom_forge_init(&forge_, map);
-  header_.editor = MEditor::GetInterface();
+  header_.editor = MAudioPluginLV2AdapterEditor::GetInterface();
   header_.adapter = this;
 
   MAudioPlugin& p = *plugin_;
@@ -364,15 +364,12 @@ void MAudioPluginLV2Adapter::ReadPort(int32_t index, float value) noexcept {
 
 void MAudioPluginLV2Adapter::ApplyChangedParameters() noexcept {
   MAudioPlugin& p = *plugin_;
-  // Neither lock is waited for: the GUI holds them while it changes
-  // settings. What meets a busy lock waits for the next block.
-  MTryLockGuard pluginLock(&p.pluginLock);
-  MTryLockGuard processingLock(pluginLock.Held() ? &p.processingLock : nullptr);
-  if (!pluginLock.Held() || !processingLock.Held()) return;
-  pending_.Drain([&](int32_t index, double value) {
+  // What meets a busy lock waits for the next block.
+  const auto apply = [&](int32_t index, double value) {
     CallGuarded("MAudioPluginLV2Adapter::ApplyChangedParameters",
                 [&] { p.SetParameterIfChanged(index, value, false); });
-  });
+  };
+  pending_.ApplyWaiting(p.pluginLock, p.processingLock, apply, [](bool) {});
 }
 
 void MAudioPluginLV2Adapter::ReadEvents(const LV2_Atom_Sequence* events, bool startOnly) noexcept {
@@ -548,7 +545,7 @@ MHostEditQueue::Options MAudioPluginLV2Adapter::EditOptions() {
 }
 
 bool MAudioPluginLV2Adapter::TakesEdit(int32_t index) const noexcept {
-  return editor_ != nullptr && index >= 0 && index < ports_.GetParameterCount() && editor_->OnUIThread();
+  return editor_ != nullptr && index >= 0 && index < ports_.GetParameterCount() && IsGuiThreadOrNone();
 }
 
 void MAudioPluginLV2Adapter::SendAutomation(int32_t index, double value01) {
@@ -569,7 +566,7 @@ void MAudioPluginLV2Adapter::SendChange(int32_t index, double value01) {
 
 void MAudioPluginLV2Adapter::EndProcessedChanges(bool all) {
   // Also without an editor: the changes are forgotten.
-  if (editor_ == nullptr || editor_->OnUIThread()) edits_.EndProcessedChanges(all);
+  if (editor_ == nullptr || IsGuiThreadOrNone()) edits_.EndProcessedChanges(all);
 }
 
 void MAudioPluginLV2Adapter::SendEdit(const MHostEdit& edit) {
@@ -588,5 +585,5 @@ void MAudioPluginLV2Adapter::SendEdit(const MHostEdit& edit) {
 }
 
 bool MAudioPluginLV2Adapter::ChangeEditorSize(const MVector2DT<int32_t>& size) {
-  return editor_ != nullptr && editor_->OnUIThread() && editor_->RequestSize(size);
+  return editor_ != nullptr && IsGuiThreadOrNone() && editor_->RequestSize(size);
 }

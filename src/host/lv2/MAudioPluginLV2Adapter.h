@@ -3,7 +3,7 @@
 // ports the host connects (audio, the host parameters' control ports, the
 // enabled and latency ports, the event ports with MIDI and the host's time),
 // keeps the state through the state interface and hands its editor to the
-// UI (MEditor, MAudioPluginLV2AdapterEditor.h), which reaches the instance
+// UI (MAudioPluginLV2AdapterEditor), which reaches the instance
 // through the host's instance access.
 //
 // Control ports: each block compares every parameter port with the value
@@ -39,10 +39,10 @@
 #include <memory>
 #include <vector>
 
+class MAudioPluginLV2AdapterEditor;
+
 class MAudioPluginLV2Adapter final : public MAudioPluginAdapter, private MHostEditSink {
  public:
-  class MEditor;
-
   // Events the plug-in may send per block; more are dropped.
   static constexpr uint32_t kOutgoingMIDICapacity = 2048;
   // The block the processing is prepared for when the host names none.
@@ -91,8 +91,8 @@ class MAudioPluginLV2Adapter final : public MAudioPluginAdapter, private MHostEd
   // --- the editor's edits (UI thread) ------------------------------------------
 
   // The UI while it lives; its port writes carry the plug-in's edits.
-  void AttachEditor(MEditor* editor) noexcept { editor_ = editor; }
-  MEditor* GetEditor() const noexcept { return editor_; }
+  void AttachEditor(MAudioPluginLV2AdapterEditor* editor) noexcept { editor_ = editor; }
+  MAudioPluginLV2AdapterEditor* GetEditor() const noexcept { return editor_; }
   // UI thread: a value the host shows for a parameter port. Applied at once
   // (the editor shows it) unless the port held it already at the last
   // block: a host's view of values a state has since replaced changes
@@ -153,6 +153,7 @@ class MAudioPluginLV2Adapter final : public MAudioPluginAdapter, private MHostEd
   };
 
   // MHostEditSink, UI thread: the editor's touch or port write.
+  // Edits are taken on the GUI thread (any, without a window system).
   void SendEdit(const MHostEdit& edit) override;
   bool TakesEdit(int32_t index) const noexcept;
   static MHostEditQueue::Options EditOptions();
@@ -213,7 +214,7 @@ class MAudioPluginLV2Adapter final : public MAudioPluginAdapter, private MHostEd
   MHostMIDI midi_{kOutgoingMIDICapacity};
   std::unique_ptr<MHostMIDIMessage[]> outgoingMessages_;
 
-  MEditor* editor_ = nullptr;
+  MAudioPluginLV2AdapterEditor* editor_ = nullptr;
   // The editor's edits, all on the UI thread; run counts the blocks.
   MHostEditQueue edits_{*this, EditOptions()};
   MLV2InstanceHeader header_;

@@ -9,28 +9,30 @@
 //
 // Threads: the host's UI thread.
 
-#include "host/lv2/MAudioPluginLV2Adapter.h"
+#include "foundation/MVector2DT.h"
 #include "host/lv2/MLV2EditorInterface.h"
 
 #include <cstdint>
 #include <lv2/ui/ui.h>
-#include <thread>
 #include <vector>
 
-class MAudioPluginLV2Adapter::MEditor {
+class MAudioPluginLV2Adapter;
+
+class MAudioPluginLV2AdapterEditor {
  public:
   // The functions the instance's header hands the UI binary.
   static const MLV2EditorInterface* GetInterface() noexcept;
   // Null when a feature it needs is missing or the editor cannot open.
-  static MEditor* Create(MAudioPluginLV2Adapter& adapter, LV2UI_Write_Function write, LV2UI_Controller controller,
-                         LV2UI_Widget* widget, const LV2_Feature* const* features);
+  static MAudioPluginLV2AdapterEditor* Create(MAudioPluginLV2Adapter& adapter, LV2UI_Write_Function write,
+                                              LV2UI_Controller controller, LV2UI_Widget* widget,
+                                              const LV2_Feature* const* features);
 
   // resize and touch: the host's features, each may be null.
-  MEditor(MAudioPluginLV2Adapter& adapter, std::uintptr_t parent, LV2UI_Write_Function write,
-          LV2UI_Controller controller, const LV2UI_Resize* resize, const LV2UI_Touch* touch);
-  ~MEditor();
-  MEditor(const MEditor&) = delete;
-  MEditor& operator=(const MEditor&) = delete;
+  MAudioPluginLV2AdapterEditor(MAudioPluginLV2Adapter& adapter, std::uintptr_t parent, LV2UI_Write_Function write,
+                               LV2UI_Controller controller, const LV2UI_Resize* resize, const LV2UI_Touch* touch);
+  ~MAudioPluginLV2AdapterEditor();
+  MAudioPluginLV2AdapterEditor(const MAudioPluginLV2AdapterEditor&) = delete;
+  MAudioPluginLV2AdapterEditor& operator=(const MAudioPluginLV2AdapterEditor&) = delete;
 
   // Puts the editor into the parent window and attaches itself to the
   // adapter; false when there is no editor.
@@ -45,8 +47,6 @@ class MAudioPluginLV2Adapter::MEditor {
   void WriteParameter(int32_t index, float portValue);
   void Touch(int32_t index, bool grabbed);
   bool RequestSize(const MVector2DT<int32_t>& size);
-  // Whether the caller is on the thread the host made the UI on.
-  bool OnUIThread() const noexcept { return std::this_thread::get_id() == uiThread_; }
   // The instance went before its UI: nothing reaches it any more.
   void DetachAdapter() noexcept { adapter_ = nullptr; }
 
@@ -57,7 +57,6 @@ class MAudioPluginLV2Adapter::MEditor {
   LV2UI_Controller controller_;
   const LV2UI_Resize* resize_ = nullptr;
   const LV2UI_Touch* touch_ = nullptr;
-  std::thread::id uiThread_ = std::this_thread::get_id();
   // By parameter: 1 while a gesture touches it.
   std::vector<uint8_t> touching_;
 };

@@ -9,7 +9,6 @@
 #include "plugin/MHostWriteScope.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "plugin/MProcessingThreadScope.h"
-#include "plugin/MTryLockGuard.h"
 #include "streams/MEncoding.h"
 
 #include <algorithm>
@@ -486,29 +485,27 @@ vst3::tresult MAudioPluginVST3Adapter::process(vst3::ProcessData& data) {
 
 void MAudioPluginVST3Adapter::ApplyParameterChanges(vst3::IParameterChanges* changes) {
   MAudioPlugin& p = *plugin_;
-  // Neither lock is waited for: the GUI holds them while it changes
-  // settings. What meets a busy lock is kept for the next block.
-  MTryLockGuard pluginLock(&p.pluginLock);
-  MTryLockGuard processingLock(pluginLock.Held() ? &p.processingLock : nullptr);
-  const bool held = pluginLock.Held() && processingLock.Held();
-  if (held) pending_.Drain([&](int32_t index, double value) { ApplyParameterChange(IDAt(index), value); });
-  if (changes == nullptr) return;
-  const int32 count = changes->getParameterCount();
-  for (int32 i = 0; i < count; ++i) {
-    vst3::IParamValueQueue* queue = changes->getParameterData(i);
-    if (queue == nullptr) continue;
-    const int32 points = queue->getPointCount();
-    if (points <= 0) continue;
-    int32 offset = 0;
-    ParamValue value = 0.0;
-    if (queue->getPoint(points - 1, offset, value) != kResultOk || !std::isfinite(value)) continue;
-    value = std::clamp(value, 0.0, 1.0);
-    const ParamID id = queue->getParameterId();
-    if (held)
-      ApplyParameterChange(id, value);
-    else
-      KeepPending(id, value);
-  }
+  // What meets a busy lock is kept for the next block.
+  const auto apply = [&](int32_t index, double value) { ApplyParameterChange(IDAt(index), value); };
+  pending_.ApplyWaiting(p.pluginLock, p.processingLock, apply, [&](bool held) {
+    if (changes == nullptr) return;
+    const int32 count = changes->getParameterCount();
+    for (int32 i = 0; i < count; ++i) {
+      vst3::IParamValueQueue* queue = changes->getParameterData(i);
+      if (queue == nullptr) continue;
+      const int32 points = queue->getPointCount();
+      if (points <= 0) continue;
+      int32 offset = 0;
+      ParamValue value = 0.0;
+      if (queue->getPoint(points - 1, offset, value) != kResultOk || !std::isfinite(value)) continue;
+      value = std::clamp(value, 0.0, 1.0);
+      const ParamID id = queue->getParameterId();
+      if (held)
+        ApplyParameterChange(id, value);
+      else
+        KeepPending(id, value);
+    }
+  });
 }
 
 void MAudioPluginVST3Adapter::KeepPending(ParamID id, ParamValue value) { pending_.Put(IndexOf(id), value); }

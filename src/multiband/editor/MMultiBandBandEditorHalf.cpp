@@ -152,7 +152,7 @@ void MMultiBandBandEditorHalf::InitBandGraph() {
   // Threads and the GUI thread's mailbox: docs/threads.md.
   // The items are what the GUI thread paints and clicks: another thread
   // (a host's state load or set-up) only leaves the rebuild to it.
-  if (IsAttached() && !OnGuiThread()) {
+  if (IsAttached() && !IsGuiThreadOrNone()) {
     rebuild_.Post();
     return;
   }
@@ -162,7 +162,7 @@ void MMultiBandBandEditorHalf::InitBandGraph() {
     try {
       // An editor attached since the look above is the GUI thread's.
       const bool attached = IsAttached();
-      if (attached && !OnGuiThread()) {
+      if (attached && !IsGuiThreadOrNone()) {
         rebuild_.Post();
         return;
       }
@@ -198,7 +198,7 @@ void MMultiBandBandEditorHalf::InitBandGraph() {
 }
 
 void MMultiBandBandEditorHalf::RebuildIfPending() {
-  if (rebuild_.IsPending() && OnGuiThread()) InitBandGraph();
+  if (rebuild_.IsPending() && IsGuiThreadOrNone()) InitBandGraph();
 }
 
 void MMultiBandBandEditorHalf::RunRebuild(void* half, uintptr_t) {

@@ -119,7 +119,6 @@ class MMultiBandBandEditorHalf final : public MEventTarget, public MMultiBandBan
   // The selection within [-1, B - 1], the panel, the editor's repaint.
   void ShowSelection();
   void SyncButtons() noexcept;
-  static bool OnGuiThread() noexcept { return IsGuiThreadOrNone(); }
   static void RunRebuild(void* half, uintptr_t);
   void LoadImages();
   // When confirmations are on, the question; false for No. Yes with the

@@ -328,7 +328,7 @@ TEST_F(MAudioPluginLV2AdapterTest, TheEditorsEditsArePortWritesInsideTouchGestur
   UICalls host;
   const LV2UI_Touch touch{&host, &UICalls::Touch};
   {
-    MAudioPluginLV2Adapter::MEditor editor(*adapter_, 0, &UICalls::Write, &host, nullptr, &touch);
+    MAudioPluginLV2AdapterEditor editor(*adapter_, 0, &UICalls::Write, &host, nullptr, &touch);
     adapter_->AttachEditor(&editor);
     // A value alone is a gesture of its own; a stepped one is its step.
     adapter_->SendAutomation(continuous, 0.25);
@@ -372,7 +372,7 @@ TEST_F(MAudioPluginLV2AdapterTest, AChangesTouchEndsAfterTheNextBlock) {
   UICalls host;
   const LV2UI_Touch touch{&host, &UICalls::Touch};
   {
-    MAudioPluginLV2Adapter::MEditor editor(*adapter_, 0, &UICalls::Write, &host, nullptr, &touch);
+    MAudioPluginLV2AdapterEditor editor(*adapter_, 0, &UICalls::Write, &host, nullptr, &touch);
     adapter_->AttachEditor(&editor);
     adapter_->SendChange(index, 0.25);
     adapter_->EndProcessedChanges(false);
@@ -411,7 +411,7 @@ TEST_F(MAudioPluginLV2AdapterTest, ChangesOfSeveralParametersKeepTheirTouchesTog
     return v;
   };
   {
-    MAudioPluginLV2Adapter::MEditor editor(*adapter_, 0, &UICalls::Write, &host, nullptr, &touch);
+    MAudioPluginLV2AdapterEditor editor(*adapter_, 0, &UICalls::Write, &host, nullptr, &touch);
     adapter_->AttachEditor(&editor);
     for (int32_t index : indices) adapter_->SendChange(index, 0.25);
     adapter_->EndProcessedChanges(false);
@@ -448,7 +448,7 @@ TEST_F(MAudioPluginLV2AdapterTest, AHostValueTheUIShowsIsThePluginsUnlessThePort
   ASSERT_GE(index, 0);
   const uint32_t port = MLV2PortTable::kFirstParameter + uint32_t(index);
   UICalls host;
-  MAudioPluginLV2Adapter::MEditor editor(*adapter_, 0, &UICalls::Write, &host, nullptr, nullptr);
+  MAudioPluginLV2AdapterEditor editor(*adapter_, 0, &UICalls::Write, &host, nullptr, nullptr);
   adapter_->AttachEditor(&editor);
   const float fresh = float(ports.GetParameter(index).value);
   p.SetParameter(index, 0.9, false);  // as a state load sets it
