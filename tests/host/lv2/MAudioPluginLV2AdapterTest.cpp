@@ -525,7 +525,7 @@ class MAudioPluginLV2AdapterEditorSizeTest : public MAudioPluginLV2AdapterTest {
   std::vector<std::pair<int, int>> OpenUI(MAudioPluginLV2Adapter& adapter, std::pair<int, int> hostSize = {0, 0}) {
     SizeCalls host;
     const LV2UI_Resize resize{&host, &SizeCalls::Resize};
-    MAudioPluginLV2Adapter::MEditor editor(adapter, 0x5a0009, &UICalls::Write, &host, &resize, nullptr);
+    MAudioPluginLV2AdapterEditor editor(adapter, 0x5a0009, &UICalls::Write, &host, &resize, nullptr);
     EXPECT_TRUE(editor.Open());
     if (hostSize.first > 0) {
       EXPECT_TRUE(editor.ApplyHostSize(hostSize.first, hostSize.second));
