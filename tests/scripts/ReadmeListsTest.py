@@ -112,7 +112,8 @@ with tempfile.TemporaryDirectory(dir=build) as folder:
             found = package(paths[soname])
             if found is None:
                 failures.append(f"{soname} ({paths[soname]}) belongs to no Debian package")
-            elif found not in everywhere:
+            elif found not in everywhere and not re.fullmatch(r"lib(a|ub|t|l)san\d*", found):
+                # A sanitizer's runtime is the build's, not the product's.
                 wanted.add(found)
         runtime = set(quoted(between("The run-time packages", "End of the run-time packages.")))
         if wanted - runtime:
