@@ -2,19 +2,8 @@
 # check-format.sh [FILE...]: fails when a C++ file differs from .clang-format
 # (default: every tracked C++ file).
 set -euo pipefail
-usage() { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0" | sed '1s/^/usage: /'; }
-for argument in "$@"; do
-  case $argument in
-    -h | --help)
-      usage
-      exit 0
-      ;;
-    -?*)
-      echo "check-format: $argument is not an option (--help shows the usage)" >&2
-      exit 2
-      ;;
-  esac
-done
+source "$(dirname "$0")/options.sh"
+only_help_option "$@"
 cd "$(dirname "$0")/.."
 if (($#)); then
   files=("$@")

@@ -6,19 +6,8 @@
 # many executions (CI's short fixed runs). Findings are left as crash-* files
 # in build/fuzz/.
 set -euo pipefail
-usage() { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0" | sed '1s/^/usage: /'; }
-for argument in "$@"; do
-  case $argument in
-    -h | --help)
-      usage
-      exit 0
-      ;;
-    -?*)
-      echo "fuzz: $argument is not an option (--help shows the usage)" >&2
-      exit 2
-      ;;
-  esac
-done
+source "$(dirname "$0")/options.sh"
+only_help_option "$@"
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 VELLISANT_WITH_CLANG=1 bash scripts/install-deps.sh

@@ -4,19 +4,8 @@
 # needs no network. Given package names, it installs those instead (the
 # validators' script names what they run on).
 set -euo pipefail
-usage() { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0" | sed '1s/^/usage: /'; }
-for argument in "$@"; do
-  case $argument in
-    -h | --help)
-      usage
-      exit 0
-      ;;
-    -?*)
-      echo "install-deps: $argument is not an option (--help shows the usage)" >&2
-      exit 2
-      ;;
-  esac
-done
+source "$(dirname "$0")/options.sh"
+only_help_option "$@"
 
 # What the build needs.
 build_packages=(

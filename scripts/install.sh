@@ -8,7 +8,7 @@
 # --prefix gives another; run it with sudo). DESTDIR is honoured.
 # cmake --build build/release --target uninstall undoes either.
 set -euo pipefail
-usage() { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0" | sed '1s/^/usage: /'; }
+source "$(dirname "$0")/options.sh"
 system=0
 prefix=()
 while (($#)); do

@@ -15,7 +15,7 @@
 # vellisant-jack, and the host tools; scripts/test.sh builds the tests and
 # benchmarks.
 set -euo pipefail
-usage() { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0" | sed '1s/^/usage: /'; }
+source "$(dirname "$0")/options.sh"
 # An option it does not know is refused before the build.
 expect_value=0
 for argument in "$@"; do

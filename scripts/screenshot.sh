@@ -3,19 +3,8 @@
 # tool on a virtual X server and writes its window as a picture (by default
 # the built library and docs/editor.png, the README's picture).
 set -euo pipefail
-usage() { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0" | sed '1s/^/usage: /'; }
-for argument in "$@"; do
-  case $argument in
-    -h | --help)
-      usage
-      exit 0
-      ;;
-    -?*)
-      echo "screenshot: $argument is not an option (--help shows the usage)" >&2
-      exit 2
-      ;;
-  esac
-done
+source "$(dirname "$0")/options.sh"
+only_help_option "$@"
 cd "$(dirname "$0")/.."
 plugin=${1:-build/release/src/Vellisant.so}
 out=${2:-docs/editor.png}

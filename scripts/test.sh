@@ -4,19 +4,8 @@
 # each with its reason. CTEST_PARALLEL_LEVEL limits the tests run at once
 # (default: one per processor), CMAKE_BUILD_PARALLEL_LEVEL the build's jobs.
 set -euo pipefail
-usage() { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0" | sed '1s/^/usage: /'; }
-for argument in "$@"; do
-  case $argument in
-    -h | --help)
-      usage
-      exit 0
-      ;;
-    -?*)
-      echo "test: $argument is not an option (--help shows the usage)" >&2
-      exit 2
-      ;;
-  esac
-done
+source "$(dirname "$0")/options.sh"
+only_help_option "$@"
 cd "$(dirname "$0")/.."
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 presets=("$@")

@@ -13,19 +13,8 @@
 # otherwise any failure fails it (exit 1). Each run's whole output goes to build/validation/NAME.log
 # ($VELLISANT_VALIDATION_LOGS to change it).
 set -euo pipefail
-usage() { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0" | sed '1s/^/usage: /'; }
-for argument in "$@"; do
-  case $argument in
-    -h | --help)
-      usage
-      exit 0
-      ;;
-    -?*)
-      echo "validate-plugin: $argument is not an option (--help shows the usage)" >&2
-      exit 2
-      ;;
-  esac
-done
+source "$(dirname "$0")/options.sh"
+only_help_option "$@"
 cd "$(dirname "$0")/.."
 
 bundle=${1:-build/release/Vellisant.vst3}

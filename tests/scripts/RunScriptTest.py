@@ -51,6 +51,8 @@ with tempfile.TemporaryDirectory() as folder:
     (clone / "scripts").mkdir(parents=True)
     (clone / "build/release/tools").mkdir(parents=True)
     shutil.copy(run_sh, clone / "scripts/run.sh")
+    # The options every script shares, which it sources from beside it.
+    shutil.copy(pathlib.Path(run_sh).parent / "options.sh", clone / "scripts/options.sh")
     # The build step notes the folder it runs in, reads what its standard
     # input holds and prints a line as ninja does, and builds nothing.
     (clone / "scripts/build.sh").write_text('#!/usr/bin/env bash\npwd > "$(dirname "$0")/built-in"\n'

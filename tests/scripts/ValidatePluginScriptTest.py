@@ -20,6 +20,8 @@ with tempfile.TemporaryDirectory() as folder:
     clone = top / "clone"
     (clone / "scripts").mkdir(parents=True)
     shutil.copy(script, clone / "scripts/validate-plugin.sh")
+    # The options every script shares, which it sources from beside it.
+    shutil.copy(pathlib.Path(script).parent / "options.sh", clone / "scripts/options.sh")
     stand_ins = top / "elsewhere"
     stand_ins.mkdir()
     for name in ("vst3-validator", "pluginval"):
