@@ -55,6 +55,30 @@ void MakeContext(MModule* module) {
 
 void NoWarning(const MString&, const MString&) {}
 
+// The visible controls of a tree, the root first, in the order a walk
+// through a stack of children meets them.
+std::vector<MControl*> VisibleControls(MControl* root) {
+  std::vector<MControl*> visible;
+  std::vector<MControl*> pending{root};
+  while (!pending.empty()) {
+    MControl* control = pending.back();
+    pending.pop_back();
+    if (!control->flags.visible) continue;
+    visible.push_back(control);
+    for (int32_t i = 0; i < control->children.GetCount(); ++i)
+      if (auto* child = dynamic_cast<MControl*>(control->children.GetAt(i))) pending.push_back(child);
+  }
+  return visible;
+}
+
+// Its visible value controls.
+std::vector<MControlValue*> VisibleValues(MControl* root) {
+  std::vector<MControlValue*> values;
+  for (MControl* control : VisibleControls(root))
+    if (auto* value = dynamic_cast<MControlValue*>(control)) values.push_back(value);
+  return values;
+}
+
 class ProductBandPanelTest : public TempHome {
  protected:
   void SetUp() override {
@@ -228,15 +252,9 @@ TEST_F(ProductBandPanelTest, TheShapeEditorAtTheEditorsMinimalSizeGivesEachPartI
     MSignalGeneratorEditor* shape = ShapeEditorOf(*body->panels[0]);
     ASSERT_NE(shape, nullptr);
     int32_t checked = 0;
-    std::vector<MControl*> pending{shape};
-    while (!pending.empty()) {
-      MControl* control = pending.back();
-      pending.pop_back();
-      if (!control->flags.visible) continue;
+    for (MControl* control : VisibleControls(shape)) {
       ++checked;
       EXPECT_GE(control->size.x, control->minimalSize.x) << ToUtf8(control->GetID());
-      for (int32_t i = 0; i < control->children.GetCount(); ++i)
-        if (auto* child = dynamic_cast<MControl*>(control->children.GetAt(i))) pending.push_back(child);
     }
     EXPECT_GT(checked, 10);
     CloseEditor();
@@ -312,16 +330,7 @@ TEST_F(ProductBandPanelTest, EveryValueTextFitsItsFieldInBothModes) {
     ASSERT_NE(editor, nullptr);
     auto* body = dynamic_cast<MMultiBandEditorContentsHalf*>(plugin->GetEditorContents());
     ASSERT_NE(body, nullptr);
-    std::vector<MControlValue*> values;
-    std::vector<MControl*> pending{editor};
-    while (!pending.empty()) {
-      MControl* control = pending.back();
-      pending.pop_back();
-      if (!control->flags.visible) continue;
-      if (auto* value = dynamic_cast<MControlValue*>(control)) values.push_back(value);
-      for (int32_t i = 0; i < control->children.GetCount(); ++i)
-        if (auto* child = dynamic_cast<MControl*>(control->children.GetAt(i))) pending.push_back(child);
-    }
+    const std::vector<MControlValue*> values = VisibleValues(editor);
     int32_t checked = 0;
     for (MControlValue* value : values) {
       MStyle* style = value->GetStyle();
@@ -392,19 +401,12 @@ EditorPicture PictureOf(MControl& editor) {
   const MColor* pixels = image.GetPixels();
   for (int32_t i = 0; pixels != nullptr && i < picture.width * picture.height; ++i)
     picture.pixels.push_back(uint32_t(pixels[i].red) << 16 | uint32_t(pixels[i].green) << 8 | pixels[i].blue);
-  std::vector<MControl*> pending{&editor};
-  while (!pending.empty()) {
-    MControl* control = pending.back();
-    pending.pop_back();
-    if (!control->flags.visible) continue;
+  for (MControl* control : VisibleControls(&editor))
     if (dynamic_cast<MControlValue*>(control) != nullptr || dynamic_cast<MSignalGeneratorEditor*>(control) != nullptr)
       picture.controls.push_back(ToUtf8(control->GetID()) + " " + std::to_string(control->windowPosition.x) + "," +
                                  std::to_string(control->windowPosition.y) + " " +
                                  std::to_string(control->GetCurrentWidth()) + "x" +
                                  std::to_string(control->GetCurrentHeight()));
-    for (int32_t i = 0; i < control->children.GetCount(); ++i)
-      if (auto* child = dynamic_cast<MControl*>(control->children.GetAt(i))) pending.push_back(child);
-  }
   return picture;
 }
 
@@ -553,16 +555,7 @@ TEST_F(ProductBandPanelTest, EveryValueWithNamesTakesThemTypedInAnyCaseAndRefuse
   TypingEntry entry;
   MControlDialogs* saved = GetControlDialogs();
   SetControlDialogs(&entry);
-  std::vector<MControlValue*> values;
-  std::vector<MControl*> pending{editor};
-  while (!pending.empty()) {
-    MControl* control = pending.back();
-    pending.pop_back();
-    if (!control->flags.visible) continue;
-    if (auto* value = dynamic_cast<MControlValue*>(control)) values.push_back(value);
-    for (int32_t i = 0; i < control->children.GetCount(); ++i)
-      if (auto* child = dynamic_cast<MControl*>(control->children.GetAt(i))) pending.push_back(child);
-  }
+  const std::vector<MControlValue*> values = VisibleValues(editor);
   int32_t named = 0;
   for (MControlValue* control : values) {
     MValue* value = control->GetValue();
