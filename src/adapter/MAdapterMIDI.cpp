@@ -12,7 +12,10 @@
 #include "streams/xml/MXMLText.h"
 #include "values/ValueTexts.h"
 
+#include <bit>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -67,14 +70,112 @@ bool ChannelMatches(int32_t recordChannel, uint8_t channel) noexcept {
 
 // --- controller records' storage ---------------------------------------------------
 
+namespace {
+
+// What a save writes of one controller record, of one note record; the
+// numbers as their bits (a zero's sign is written too).
+uint64_t Bits(double value) { return std::bit_cast<uint64_t>(value); }
+
+struct ControllerWritten {
+  bool on = false;
+  MString name;
+  uint64_t value = 0, maxValue = 0, range = 0;
+  int32_t channel = 0, controller = 0;
+  uint32_t rangeMode = 0;
+  bool invert = false;
+  bool operator==(const ControllerWritten&) const = default;
+};
+
+struct NoteControllerWritten {
+  bool on = false;
+  MString name;
+  uint32_t mode = 0;
+  int32_t channel = 0, note = 0;
+  uint64_t value = 0, maxValue = 0;
+  bool operator==(const NoteControllerWritten&) const = default;
+};
+
+ControllerWritten Written(const MController& c) {
+  return {On(c.enabledRecord),
+          c.name,
+          Bits(c.valueRecord.asFloat.value.Load()),
+          Bits(c.maxValueRecord.asFloat.value.Load()),
+          Bits(c.rangeRecord.asFloat.value.Load()),
+          c.channel.Load(),
+          c.controller.Load(),
+          c.rangeMode.Load(),
+          On(c.invertRecord)};
+}
+
+NoteControllerWritten Written(const MNoteController& n) {
+  return {On(n.enabledRecord),
+          n.name,
+          n.mode.Load(),
+          n.channel.Load(),
+          n.note.Load(),
+          Bits(n.valueRecord.asFloat.value.Load()),
+          Bits(n.maxValueRecord.asFloat.value.Load())};
+}
+
+// The records as a save writes them.
+struct ControllerRecordsWritten {
+  ControllerWritten controllers[MController::kCount];
+  NoteControllerWritten notes[MNoteController::kCount];
+
+  ControllerRecordsWritten(const MController* c, const MNoteController* n) {
+    for (int32_t i = 0; i < MController::kCount; ++i) controllers[i] = Written(c[i]);
+    for (int32_t i = 0; i < MNoteController::kCount; ++i) notes[i] = Written(n[i]);
+  }
+  bool Match(const MController* c, const MNoteController* n) const {
+    for (int32_t i = 0; i < MController::kCount; ++i)
+      if (!(controllers[i] == Written(c[i]))) return false;
+    for (int32_t i = 0; i < MNoteController::kCount; ++i)
+      if (!(notes[i] == Written(n[i]))) return false;
+    return true;
+  }
+};
+
+}  // namespace
+
+struct MAudioEffectPluginToAudioPluginAdapter::SavedControllers {
+  explicit SavedControllers(ControllerRecordsWritten written) : records(std::move(written)) {}
+  ControllerRecordsWritten records;
+  MXMLItem controllerList{MString("Controllers")};
+  MXMLItem noteList{MString("NoteControllers")};
+};
+
 void MAudioEffectPluginToAudioPluginAdapter::StoreControllers(MXMLStoreContext& context) {
   CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreControllers", context, [&] {
     // One context for both lists, each for its own element: a context
     // builds and frees a document root of its own.
-    MXMLStoreContext list(context.mode, context.current->GetOrAddSubItem("Controllers"));
+    MXMLItem* controllerList = context.current->GetOrAddSubItem("Controllers");
+    MXMLItem* noteList = context.current->GetOrAddSubItem("NoteControllers");
+    // Saves mostly repeat the last one: records written as they were then
+    // copy the elements written then. Compared by what a save writes,
+    // before and after writing, so a record moved meanwhile is not kept.
+    const bool fresh = context.mode != 0 && controllerList->GetSubItemCount() == 0 && noteList->GetSubItemCount() == 0;
+    std::shared_ptr<SavedControllers> saved;
+    if (fresh) {
+      {
+        MLockGuard guard(savedControllersLock_);
+        saved = savedControllers_;
+      }
+      if (saved != nullptr && saved->records.Match(controllers, noteControllers)) {
+        controllerList->Assign(saved->controllerList);
+        noteList->Assign(saved->noteList);
+        return;
+      }
+      saved = std::make_shared<SavedControllers>(ControllerRecordsWritten(controllers, noteControllers));
+    }
+    MXMLStoreContext list(context.mode, controllerList);
     StoreControllerList(list, controllers, "Controller", 0, this);
-    list.current = context.current->GetOrAddSubItem("NoteControllers");
+    list.current = noteList;
     StoreNoteControllerList(list, noteControllers, "NoteController", 0, this);
+    if (saved == nullptr || !saved->records.Match(controllers, noteControllers)) return;
+    saved->controllerList.Assign(*controllerList);
+    saved->noteList.Assign(*noteList);
+    MLockGuard guard(savedControllersLock_);
+    savedControllers_ = std::move(saved);
   });
 }
 

@@ -35,6 +35,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class MCaptionButton;
 class MControl;
@@ -390,6 +391,11 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   MMultiParameter multiParameters[kMultiParameterCount];
   MController controllers[MController::kCount];
   MNoteController noteControllers[MNoteController::kCount];
+  // The two lists' elements of the last save and the records they were
+  // written from (StoreControllers).
+  struct SavedControllers;
+  std::shared_ptr<SavedControllers> savedControllers_;
+  MLock savedControllersLock_;
   // The open MIDI settings window (null once it closed) and its holder,
   // which keeps it until the next opening or the teardown; it goes before
   // the records it edits.

@@ -173,6 +173,10 @@ class ParameterFloatT : public B {
   double GetValue(int32_t) override {
     return parameter_law::FloatToUnit(*this->definition, this->definition->asFloat.value.Load());
   }
+  // Every value at once (a state reads them all): no call per value.
+  void GetValues(double* values) override {
+    for (int32_t local = 0; local < this->count; ++local) values[local] = ParameterFloatT::GetValue(local);
+  }
   int32_t GetValueSpans(MValueSpan* spans, int32_t room) override {
     return ParameterMainBase::OneSpan(spans, room, &this->definition->asFloat.value, MValueSpan::RelaxedDouble);
   }
@@ -217,6 +221,9 @@ class ParameterIntT : public B {
   double GetValue(int32_t) override {
     return parameter_law::IntegerToUnit(*this->definition, this->definition->asInteger.value.Load());
   }
+  void GetValues(double* values) override {
+    for (int32_t local = 0; local < this->count; ++local) values[local] = ParameterIntT::GetValue(local);
+  }
   int32_t GetValueSpans(MValueSpan* spans, int32_t room) override {
     return ParameterMainBase::OneSpan(spans, room, &this->definition->asInteger.value, MValueSpan::RelaxedInt32);
   }
@@ -255,6 +262,9 @@ class ParameterEnumT : public B {
   double GetValue(int32_t) override {
     return parameter_law::EnumToUnit(*this->definition, this->definition->asEnum.index.Load());
   }
+  void GetValues(double* values) override {
+    for (int32_t local = 0; local < this->count; ++local) values[local] = ParameterEnumT::GetValue(local);
+  }
   int32_t GetValueSpans(MValueSpan* spans, int32_t room) override {
     return ParameterMainBase::OneSpan(spans, room, &this->definition->asEnum.index, MValueSpan::RelaxedInt32);
   }
@@ -284,6 +294,9 @@ class ParameterBoolT : public B {
     this->AfterWrite(silent);
   }
   double GetValue(int32_t) override { return this->definition->asBool.state.Load() != 0 ? 1.0 : 0.0; }
+  void GetValues(double* values) override {
+    for (int32_t local = 0; local < this->count; ++local) values[local] = ParameterBoolT::GetValue(local);
+  }
   int32_t GetValueSpans(MValueSpan* spans, int32_t room) override {
     return ParameterMainBase::OneSpan(spans, room, &this->definition->asBool.state, MValueSpan::RelaxedUInt8);
   }
@@ -312,6 +325,9 @@ class ParameterGroupT : public B {
     return groupSwitch != nullptr && groupSwitch->load() ? 1.0 : 0.0;
   }
   // Without a switch the value never changes.
+  void GetValues(double* values) override {
+    for (int32_t local = 0; local < this->count; ++local) values[local] = ParameterGroupT::GetValue(local);
+  }
   int32_t GetValueSpans(MValueSpan* spans, int32_t room) override {
     const std::atomic<bool>* groupSwitch = this->definition->asGroup.groupSwitch;
     return groupSwitch != nullptr ? ParameterMainBase::OneSpan(spans, room, groupSwitch, MValueSpan::AtomicBool) : 0;

@@ -47,9 +47,10 @@ int32_t FieldSpans(MValueSpan* spans, int32_t room, int32_t n, FieldOf fieldOf) 
 // Normal, the steps up to the step count; of Harmonics, the levels up to its
 // count). Whether the element is in the document its owner says.
 template <class B>
-void HeldByMode(const MSignalGenerator& g, int32_t count, uint8_t* held, int32_t mode, int32_t upTo = -1) {
+void HeldByMode(const MSignalGenerator& g, int32_t count, uint8_t* held, int32_t mode, int32_t upTo = -1,
+                uint8_t holding = 1) {
   const bool inMode = g.Mode == mode;
-  for (int32_t local = 0; local < count; ++local) held[local] = inMode && (upTo < 0 || local < upTo) ? 1 : 0;
+  for (int32_t local = 0; local < count; ++local) held[local] = inMode && (upTo < 0 || local < upTo) ? holding : 0;
 }
 MString Numbered(const char* stem, int32_t n) { return MString(stem) + IntegerToString(n); }
 
@@ -226,9 +227,11 @@ int32_t ParameterSignalGeneratorStepSequencerT<B>::GetValueSpans(MValueSpan* spa
 
 template <class B>
 void ParameterSignalGeneratorStepSequencerT<B>::GetHeldByDocument(uint8_t* held) {
+  // The document writes a step with six decimals, fewer than the value
+  // has: the exact value goes beside it.
   const MSignalGenerator& g = *this->object;
   HeldByMode<B>(g, this->count, held, MSignalGenerator::kModeNormal,
-                std::clamp(g.StepItemCount, 0, MSignalGenerator::kMaxSteps));
+                std::clamp(g.StepItemCount, 0, MSignalGenerator::kMaxSteps), MAudioPlugin::kHeldToDigits);
 }
 
 template <class B>
@@ -303,9 +306,11 @@ int32_t ParameterSignalGeneratorStepSequencerTypesT<B>::GetValueSpans(MValueSpan
 
 template <class B>
 void ParameterSignalGeneratorStepSequencerTypesT<B>::GetHeldByDocument(uint8_t* held) {
+  // The document writes a step with six decimals, fewer than the value
+  // has: the exact value goes beside it.
   const MSignalGenerator& g = *this->object;
   HeldByMode<B>(g, this->count, held, MSignalGenerator::kModeNormal,
-                std::clamp(g.StepItemCount, 0, MSignalGenerator::kMaxSteps));
+                std::clamp(g.StepItemCount, 0, MSignalGenerator::kMaxSteps), MAudioPlugin::kHeldToDigits);
 }
 
 template <class B>

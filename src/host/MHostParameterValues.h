@@ -33,6 +33,7 @@
 //
 // Threads: the host's GUI or main thread, as the state calls.
 
+#include "host/MHostLastState.h"
 #include "plugin/MAudioPlugin.h"
 
 #include <cstdint>
@@ -62,6 +63,9 @@ class MHostParameterValues {
   // element with the values the document does not hold. A save of the
   // same values as the last one writes the same text without composing it.
   void Save(MAudioPlugin& plugin, MXMLItem& root) const;
+  // The same with the plug-in's values (MAudioPlugin::GetParameterValues)
+  // read by the caller.
+  void Save(MAudioPlugin& plugin, MXMLItem& root, std::vector<double> values) const;
 
   // After the settings document was loaded from `root` (its load left the
   // reinitialisation to the caller): sets the values of the element, of
@@ -78,7 +82,11 @@ class MHostParameterValues {
   // when there is none.
   MXMLItem* AppendLastWritten(MXMLItem& before) const;
 
+  // The whole state last saved, for the state calls to repeat.
+  MHostLastState& LastState() const noexcept { return last_; }
+
  private:
+  mutable MHostLastState last_;
   std::vector<double> fresh_;
   // The last save's values, the document's part in them and the element's
   // attributes; the last load's attributes and the values read from them.

@@ -1,6 +1,8 @@
 #include "host/MHostStateDocument.h"
 
 #include "foundation/MException.h"
+#include "foundation/MSharedBuffer.h"
+#include "host/MHostLastState.h"
 #include "host/MHostParameterValues.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MLockOrder.h"
@@ -9,6 +11,7 @@
 #include "streams/xml/MXMLItem.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -93,24 +96,57 @@ void LoadBack(MAudioPlugin& plugin, MXMLItem& previous) {
   StoreInto(plugin, previous, kLoad);
 }
 
+// Whether the bytes from the stream's position are those of the last save
+// while the plug-in still has what it saved: loading them sets nothing.
+bool RepeatsLastState(MAudioPlugin& plugin, MMemoryStream& in, const MXMLItem& settings,
+                      const MHostParameterValues& hostValues) {
+  std::vector<double> values;
+  {
+    MOrderedLockGuard guard(plugin.editorLock, MLockLevel::Editor);
+    values = plugin.GetParameterValues();
+  }
+  return hostValues.LastState().Holds(plugin, settings, values, in.GetCurrentData(), in.GetSize() - in.GetPosition());
+}
+
 }  // namespace
 
 void SaveStateDocument(MAudioPlugin& plugin, MMemoryStream& out, const MHostParameterValues* hostValues) {
-  MXMLItem root(MString("settings"));
-  StoreInto(plugin, root, kSave, true, hostValues != nullptr);
-  if (hostValues != nullptr) {
+  auto root = std::make_unique<MXMLItem>(MString("settings"));
+  StoreInto(plugin, *root, kSave, true, hostValues != nullptr);
+  if (hostValues == nullptr) {
+    root->SaveCompressed(out, MString("utf-8"));
+    return;
+  }
+  const int32_t settingsCount = root->GetSubItemCount();
+  std::vector<double> values;
+  {
     // The values are read record by record: a load on another thread (a
     // program change's slot switch) rewrites them under the editor lock.
     MOrderedLockGuard guard(plugin.editorLock, MLockLevel::Editor);
-    hostValues->Save(plugin, root);
+    values = plugin.GetParameterValues();
+    const bool shared = out.GetSize() == 0;
+    if (MSharedBuffer* same = shared ? hostValues->LastState().Repeat(plugin, *root, values) : nullptr) {
+      out.SetSharedBuffer(same);
+      same->Release();
+      out.Seek(0, MStream::kFromEnd);
+      return;
+    }
+    hostValues->Save(plugin, *root, values);
+    // Kept only where the values did not move meanwhile (a ramp's steps
+    // take no lock): the bytes must be those of the values kept with them.
+    if (!MHostLastState::SameValues(plugin.GetParameterValues(), values)) values.clear();
   }
   if (out.GetSize() != 0) {
-    root.SaveCompressed(out, MString("utf-8"));
+    root->SaveCompressed(out, MString("utf-8"));
     return;
   }
   // The bytes of the last save of the same text are handed on, not copied.
-  MSharedBuffer* packed = root.SaveCompressedShared(MString("utf-8"));
+  MSharedBuffer* packed = root->SaveCompressedShared(MString("utf-8"));
   out.SetSharedBuffer(packed);
+  if (values.empty())
+    hostValues->LastState().Forget();
+  else
+    hostValues->LastState().Remember(plugin, std::move(root), settingsCount, std::move(values), packed);
   packed->Release();
   out.Seek(0, MStream::kFromEnd);
 }
@@ -119,6 +155,7 @@ bool LoadStateDocument(MAudioPlugin& plugin, MMemoryStream& in, const MHostParam
   if (!BeginsLikeState(in)) return false;
   MXMLItem document(MString("settings"));
   MXMLItem previous(MString("settings"));
+  bool repeated = false;
   try {
     // A document that parses but fails part-way through loading would
     // leave a mixture of old and new settings: the settings of before are
@@ -127,21 +164,34 @@ bool LoadStateDocument(MAudioPlugin& plugin, MMemoryStream& in, const MHostParam
     // load what they saved: the elements written before that the document
     // repeats are not read again.
     StoreInto(plugin, previous, kSave, true, hostValues != nullptr);
-    // The values beside it as the last save wrote them, for the parse only:
-    // going back sets no host values.
-    MXMLItem* written = hostValues != nullptr ? hostValues->AppendLastWritten(previous) : nullptr;
-    try {
-      LoadCompressedWithin(document, in, kMaxStateDocumentBytes, &previous);
-    } catch (...) {
+    repeated = hostValues != nullptr && RepeatsLastState(plugin, in, previous, *hostValues);
+    if (!repeated) {
+      // The values beside it as the last save wrote them, for the parse only:
+      // going back sets no host values.
+      MXMLItem* written = hostValues != nullptr ? hostValues->AppendLastWritten(previous) : nullptr;
+      try {
+        LoadCompressedWithin(document, in, kMaxStateDocumentBytes, &previous);
+      } catch (...) {
+        if (written != nullptr) MXMLItem::Delete(written);
+        throw;
+      }
       if (written != nullptr) MXMLItem::Delete(written);
-      throw;
+      // Any other document would load as a state that sets nothing, and
+      // every setting it lacks would go back to its default.
+      if (MString::CompareRange(document.name, 0, MString(kRootName), 0, MString::kWholeLength) != 0) return false;
     }
-    if (written != nullptr) MXMLItem::Delete(written);
-    // Any other document would load as a state that sets nothing, and
-    // every setting it lacks would go back to its default.
-    if (MString::CompareRange(document.name, 0, MString(kRootName), 0, MString::kWholeLength) != 0) return false;
   } catch (const MException&) {
     return false;
+  }
+  if (repeated) {
+    // Nothing to set; what every load does beside that still happens.
+    try {
+      plugin.RepeatStateLoad();
+      plugin.ReinitialiseAfterStateLoad();
+      return true;
+    } catch (const MException&) {
+      return false;
+    }
   }
   const uint32_t failures = plugin.GetLoadFailureCount();
   try {

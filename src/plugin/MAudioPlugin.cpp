@@ -101,6 +101,11 @@ void MAudioPlugin::Store(MXMLStoreContext& context) {
   if (context.mode == 0 && GetEditor() != nullptr) editorRefresh_.Request();
 }
 
+void MAudioPlugin::RepeatStateLoad() {
+  NoteParameterWrite();
+  if (GetEditor() != nullptr) editorRefresh_.Request();
+}
+
 MAudioPlugin::EditorRefresh::EditorRefresh(MAudioPlugin& owner) : owner_(owner) {}
 
 // Threads and the GUI thread's mailbox: docs/threads.md.

@@ -334,6 +334,10 @@ class MAudioPlugin : public MMIDIProcessor {
   // After a state's load and its values: what the first block plays is
   // built, once. The base prepares the processing again.
   virtual void ReinitialiseAfterStateLoad() { InitProcessing(); }
+  // A host's load of the state the plug-in has: the settings stay as they
+  // are, the rest of what a load does is done (ramps read their values
+  // again, the editor shows them again). Host thread.
+  virtual void RepeatStateLoad();
 
   // --- ramps read by one part of the processing ---------------------------------
 

@@ -171,6 +171,12 @@ void MQuorvaneAudioEffectPlugin::Store(MXMLStoreContext& context) {
   });
 }
 
+void MQuorvaneAudioEffectPlugin::RepeatStateLoad() {
+  // As in any load, a program change recorded before it is overtaken.
+  pendingSlot_.store(-1, std::memory_order_release);
+  MAudioEffectPluginToAudioPluginMultiBandAdapter::RepeatStateLoad();
+}
+
 namespace {
 
 // Whether a text reads as a number that is not finite: "nan" and "inf" in

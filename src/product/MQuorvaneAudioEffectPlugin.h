@@ -62,6 +62,7 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   // Host thread: the product's attributes and the stored slots, then the
   // adapter's settings.
   void Store(MXMLStoreContext& context) override;
+  void RepeatStateLoad() override;
 
   // Audio thread: passes the event to the attached processors and records
   // program modulo 8 as the slot to switch to; never allocates or waits.

@@ -200,6 +200,26 @@ TEST_F(HostParameterValuesTest, EveryParameterComesBackAfterRandomValues) {
                           << first.substr(d > 200 ? d - 200 : 0, 400);
 }
 
+// Random values everywhere, steps within the step count among them (the
+// document writes those with six decimals): saved, moved elsewhere and
+// loaded back, every value is what it was to the document's twelve digits,
+// and the saves agree byte for byte.
+TEST_F(HostParameterValuesTest, RandomStatesComeBackExactly) {
+  Instance instance;
+  SetRandomValues(instance, 7);
+  const std::vector<unsigned char> first = instance.Save();
+  const std::vector<double> saved = instance.Values();
+  ASSERT_EQ(instance.Save(), first);
+  SetRandomValues(instance, 8);
+  const std::vector<unsigned char> second = instance.Save();
+  ASSERT_NE(second, first);
+  ASSERT_TRUE(instance.Load(first));
+  ExpectValues(instance, saved, "the first state", kDigits);
+  EXPECT_EQ(instance.Save(), first);
+  ASSERT_TRUE(instance.Load(second));
+  EXPECT_EQ(instance.Save(), second);
+}
+
 // A value a host set for band 5 while there are 3 bands, and a preset
 // trigger the host left high, are a new instance's after it loads the
 // state; the trigger does not step a preset there.

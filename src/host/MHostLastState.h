@@ -1,0 +1,62 @@
+#pragma once
+// The last state a host took, kept beside the settings it was made of, so
+// that the state calls a host repeats cost next to nothing: a save whose
+// settings and values are those of the last save hands on its bytes, and
+// a load of those bytes while the plug-in still has those settings and
+// values sets nothing. Hosts save and load the same state again and again
+// (every project save, undo points, a reload after a save).
+//
+// The settings are compared as trees (MXMLItem::IsSameAs) and the values
+// bit for bit, never through counts of writes: whatever wrote them, a state that differs in anything it holds
+// is composed anew.
+//
+// Threads: the host's GUI or main thread, as the state calls.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class MAudioPlugin;
+class MSharedBuffer;
+class MXMLItem;
+
+class MHostLastState {
+ public:
+  MHostLastState() = default;
+  ~MHostLastState();
+  MHostLastState(const MHostLastState&) = delete;
+  MHostLastState& operator=(const MHostLastState&) = delete;
+
+  // Whether two readings of the values (MAudioPlugin::GetParameterValues)
+  // are the same bit for bit.
+  static bool SameValues(const std::vector<double>& a, const std::vector<double>& b);
+
+  // The bytes of the last save (one more reference, the caller's) when
+  // `settings` (a save's tree, before the values beside it) and `values`
+  // (MAudioPlugin::GetParameterValues) are those it was made of; null otherwise.
+  MSharedBuffer* Repeat(MAudioPlugin& plugin, const MXMLItem& settings, const std::vector<double>& values);
+
+  // Whether `bytes` are those of the last save and the plug-in's settings
+  // and values are still those it was made of: loading them would set
+  // nothing.
+  bool Holds(MAudioPlugin& plugin, const MXMLItem& settings, const std::vector<double>& values, const uint8_t* bytes,
+             int64_t size);
+
+  // Keeps a save: its tree (the settings; an element after them that
+  // `settingsCount` leaves out is dropped), its values and its bytes.
+  void Remember(MAudioPlugin& plugin, std::unique_ptr<MXMLItem> tree, int32_t settingsCount, std::vector<double> values,
+                MSharedBuffer* bytes);
+
+  // Drops what is kept.
+  void Forget();
+
+ private:
+  bool SameLocked(MAudioPlugin& plugin, const MXMLItem& settings, const std::vector<double>& values) const;
+
+  std::mutex lock_;
+  std::unique_ptr<MXMLItem> settings_;
+  std::vector<double> values_;
+  uint32_t layout_ = ~0u;
+  MSharedBuffer* bytes_ = nullptr;
+};

@@ -1,0 +1,155 @@
+// The state calls a host repeats: a save of what the last save saved hands
+// on its bytes and a load of them sets nothing, but whatever moved since,
+// by whichever way, is saved and loaded as any other state.
+
+#include "host/MHostLastState.h"
+#include "host/MHostParameterValues.h"
+#include "host/MHostStateDocument.h"
+#include "product/MQuorvaneAudioEffectPlugin.h"
+#include "streams/MMemoryStream.h"
+#include "streams/module/MModuleInstance.h"
+#include "support/TempHome.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Product = MQuorvaneAudioEffectPlugin;
+
+// A product instance as a host adapter holds it.
+struct Instance {
+  Instance() {
+    plugin.reset(static_cast<Product*>(Product::CreateProductPluginObject()));
+    plugin->GetUpdateThread().RequestStop();
+    plugin->GetUpdateThread().WaitForEnd(MSynchronizer::kWaitForever);
+    plugin->SetSampleRate(48000.0);
+    plugin->SetBlockSize(256);
+    plugin->SetChannels(2, 2);
+    plugin->InitProcessing();
+    values.TakeFresh(*plugin);
+  }
+  int32_t Index(const char* name) {
+    const int32_t index = plugin->FindParameterByExactName(MString(name));
+    EXPECT_GE(index, 0) << name;
+    return index;
+  }
+  std::vector<unsigned char> Save() {
+    MMemoryStream stream;
+    SaveStateDocument(*plugin, stream, &values);
+    std::vector<unsigned char> bytes(size_t(stream.GetSize()));
+    stream.Seek(0, MStream::kFromBeginning);
+    stream.Read(bytes.data(), int32_t(bytes.size()));
+    return bytes;
+  }
+  bool Load(const std::vector<unsigned char>& bytes) {
+    MMemoryStream stream;
+    stream.Write(bytes.data(), int32_t(bytes.size()));
+    stream.Seek(0, MStream::kFromBeginning);
+    return LoadStateDocument(*plugin, stream, &values);
+  }
+
+  std::unique_ptr<Product> plugin;
+  MHostParameterValues values;
+};
+
+class HostLastStateTest : public vellisant::test::TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    MCreateModuleInstance();
+    GetModuleInstance()->SetName("Vellisant");
+  }
+  void TearDown() override {
+    DeleteModuleInstance();
+    TempHome::TearDown();
+  }
+};
+
+// One way a setting moves after a save, and whether the plug-in has it.
+struct Change {
+  const char* what;
+  std::function<void(Instance&)> make;
+  std::function<bool(Instance&)> has;
+};
+
+// Every way something a state holds can move: a value the document holds,
+// one only the element beside it holds, a setting that is no parameter, a
+// controller record's field that is no parameter.
+std::vector<Change> Changes(Instance& instance) {
+  const int32_t depth = instance.Index("Band 1 - Main parameters - Depth");
+  const int32_t step20 = instance.Index("Band 1 - Shape - Step sequencer - Value 20");
+  return {
+      {"a value the document holds", [depth](Instance& i) { i.plugin->SetParameter(depth, 0.25, false); },
+       [depth](Instance& i) { return i.plugin->GetParameter(depth) == 0.25; }},
+      {"a value held beside the document", [step20](Instance& i) { i.plugin->SetParameter(step20, 0.75, false); },
+       [step20](Instance& i) { return i.plugin->GetParameter(step20) == 0.75; }},
+      {"a setting that is no parameter", [](Instance& i) { i.plugin->SetUpsamplingFactor(4); },
+       [](Instance& i) { return i.plugin->GetUpsamplingFactor() == 4; }},
+      {"a controller's channel",
+       [](Instance& i) {
+         i.plugin->controllers[3].enabledRecord.asBool.state = 1;
+         i.plugin->controllers[3].channel = 9;
+       },
+       [](Instance& i) {
+         return i.plugin->controllers[3].enabledRecord.asBool.state.Load() != 0 &&
+                i.plugin->controllers[3].channel.Load() == 9;
+       }},
+  };
+}
+
+}  // namespace
+
+// A host that saves after a change gets the change, however it was made,
+// and a load of the state from before undoes it, though the bytes are those
+// of a save whose settings the plug-in had again and again.
+TEST_F(HostLastStateTest, WhatMovedSinceTheLastSaveIsSavedAndALoadOfTheStateBeforeUndoesIt) {
+  for (const Change& change : Changes(*std::make_unique<Instance>())) {
+    SCOPED_TRACE(change.what);
+    Instance instance;
+    const std::vector<unsigned char> before = instance.Save();
+    ASSERT_EQ(instance.Save(), before);
+    ASSERT_TRUE(instance.Load(before));
+    ASSERT_EQ(instance.Save(), before);
+
+    change.make(instance);
+    const std::vector<unsigned char> after = instance.Save();
+    EXPECT_NE(after, before);
+
+    ASSERT_TRUE(instance.Load(before));
+    EXPECT_FALSE(change.has(instance));
+    EXPECT_EQ(instance.Save(), before);
+    ASSERT_TRUE(instance.Load(after));
+    EXPECT_TRUE(change.has(instance));
+    EXPECT_EQ(instance.Save(), after);
+  }
+}
+
+// A change and its undoing between two saves: the state is the one saved
+// before, byte for byte.
+TEST_F(HostLastStateTest, AChangeUndoneBeforeTheNextSaveLeavesTheSameState) {
+  Instance instance;
+  const int32_t depth = instance.Index("Band 1 - Main parameters - Depth");
+  const double was = instance.plugin->GetParameter(depth);
+  const std::vector<unsigned char> before = instance.Save();
+  instance.plugin->SetParameter(depth, 0.25, false);
+  ASSERT_NE(instance.Save(), before);
+  instance.plugin->SetParameter(depth, was, false);
+  EXPECT_EQ(instance.Save(), before);
+}
+
+// A load of the bytes of the last save while the plug-in still has what it
+// saved does what any load does beside the settings: a program change a
+// MIDI message asked for before it is overtaken.
+TEST_F(HostLastStateTest, ALoadOfTheLastSaveOvertakesAProgramChangeAskedForBefore) {
+  Instance instance;
+  const std::vector<unsigned char> state = instance.Save();
+  instance.plugin->ProcessProgramChange(0, 0.0, 0, 3);
+  ASSERT_EQ(instance.plugin->GetPendingSlot(), 3);
+  ASSERT_TRUE(instance.Load(state));
+  EXPECT_EQ(instance.plugin->GetPendingSlot(), -1);
+  EXPECT_EQ(instance.Save(), state);
+}
