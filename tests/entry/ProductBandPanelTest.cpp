@@ -17,6 +17,7 @@
 #include "graphics/base/MInputEvent.h"
 #include "graphics/base/MStyle.h"
 #include "lists/MMenu.h"
+#include "multiband/editor/MMultiBandBandEditorHalf.h"
 #include "multiband/editor/MMultiBandEditorContentsHalf.h"
 #include "multiband/editor/MPluginParametersExtMB.h"
 #include "plugin/MAudioPluginAdapter.h"
@@ -283,6 +284,53 @@ TEST_F(ProductBandPanelTest, TheEditorsWidthBarelyDependsOnTheBandCountAndKeepsI
   }
   ASSERT_EQ(widths.size(), 2u);
   EXPECT_LE(widths[1] - widths[0], (Product::kMaxBands - 1) * 32);
+}
+
+// Bands inserted from the band menu of the open editor, from three to six:
+// the editor grows to a fresh six-band editor's minimal width, its meter
+// strip holding each meter and both dB scales whole (the strip kept the
+// width of three bands and pushed the right scale out of itself). Deleted
+// back to one, nothing is cut either.
+TEST_F(ProductBandPanelTest, BandsInsertedOrDeletedInTheOpenEditorKeepItsMeterStripWhole) {
+  plugin->GetBands().CreateDefaultBands(Product::kMaxBands, true);
+  ASSERT_NE(OpenEditor(), nullptr);
+  const int32_t freshSix = GetPluginEditor(*plugin)->minimalSize.x;
+  CloseEditor();
+  plugin->GetBands().CreateDefaultBands(3, true);
+  MAudioPluginEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  auto* body = dynamic_cast<MMultiBandEditorContentsHalf*>(plugin->GetEditorContents());
+  auto* half = dynamic_cast<MMultiBandBandEditorHalf*>(plugin->GetBandEditor());
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(half, nullptr);
+  const auto expectWhole = [&](const std::string& what) {
+    MControl& strip = *body->metersControl;
+    EXPECT_LE(strip.windowPosition.x + strip.size.x, editor->size.x) << what;
+    for (MControl* item : VisibleControls(&strip)) {
+      if (item == &strip || item->parent != &strip) continue;
+      EXPECT_GE(item->size.x, item->minimalSize.x) << what << ": " << ToUtf8(item->GetID());
+      EXPECT_LE(item->windowPosition.x + item->size.x, strip.windowPosition.x + strip.size.x)
+          << what << ": " << ToUtf8(item->GetID());
+    }
+  };
+  const auto choose = [&](int64_t command) {
+    double from = 0.0, to = 1.0;
+    half->graph.GetIntervalExtent(0, from, to);
+    MOnItemParams<MVector2DT<int32_t>> click;
+    click.item = {int32_t(half->graph.XToPixel((from + to) * 0.5)), 40};
+    half->ShowBandMenu(click);
+    half->RunBandMenuCommand(command);
+  };
+  while (plugin->GetBands().GetBandCount() < Product::kMaxBands) {
+    choose(MMultiBandBandEditorHalf::kInsertAfter);
+    expectWhole("inserted to " + std::to_string(plugin->GetBands().GetBandCount()));
+  }
+  EXPECT_EQ(editor->size.x, freshSix);
+  while (plugin->GetBands().GetBandCount() > 1) {
+    choose(MMultiBandBandEditorHalf::kDelete);
+    expectWhole("deleted to " + std::to_string(plugin->GetBands().GetBandCount()));
+  }
+  CloseEditor();
 }
 
 // Sliders or Knobs chosen in the main menu of an open editor: the mode is

@@ -446,6 +446,15 @@ bool MGraphEditor::HandleUnused(const MInputEvent& event, Point p) {
 
 bool MGraphEditor::HandleEvent(const MInputEvent& event) {
   const Point p{event.x - windowPosition.x, event.y - windowPosition.y};
+  if (event.type == kInputMouseLeave || event.type == kInputMouseEnter || event.type == kInputMove) {
+    // The readout beside the pointer goes with the pointer, and comes back
+    // with it.
+    const bool left = event.type == kInputMouseLeave;
+    if (left != pointerLeft_) {
+      pointerLeft_ = left;
+      Invalidate();
+    }
+  }
   if (Has(kZoomX | kZoomY) && HandleGesture(event, p)) return true;
   int32_t taken = 0;
   {

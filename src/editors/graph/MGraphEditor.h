@@ -167,6 +167,7 @@ class MGraphEditor : public MControl, public MGraphEditorInterface {
   uint32_t GetHeldButtons() const override;
   void InvalidateGraphs() override { Invalidate(); }
   MVector2DT<int32_t> GetMousePosition() override;
+  bool IsPointerOver() const override { return !pointerLeft_; }
   bool SetCursorPosition(MVector2DT<int32_t> point) override;
   void SetInfoText(const MString& text, MColor color) override {
     infoText = text;
@@ -232,6 +233,8 @@ class MGraphEditor : public MControl, public MGraphEditorInterface {
 
  private:
   bool Has(uint16_t bits) const noexcept { return (options & bits) == bits; }
+  // Set when the pointer leaves, cleared when it enters or moves over.
+  bool pointerLeft_ = false;
   double SnapToGrid(MList<double>& values, uint8_t preparedBit, double value);
   // The view fractions under a point (control coordinates).
   double FractionX(int32_t x) const noexcept;

@@ -193,7 +193,7 @@ void MGraphEditor::DrawContent(MDrawer& drawer) {
 
   if (!infoText.IsEmpty()) {
     DrawInfoBox(drawer, infoText, infoColor);
-  } else if (Has(kPointerReadout)) {
+  } else if (Has(kPointerReadout) && !pointerLeft_) {
     Point mouse;
     MControl::GetMousePosition(mouse);
     if (InsideGraph(mouse)) {

@@ -560,11 +560,24 @@ void MMultiBandEditorContentsHalf::ShowBandPanel(int32_t band) {
 }
 
 void MMultiBandEditorContentsHalf::ShowBandMeters(int32_t count) {
+  bool changed = false;
   for (int32_t b = 0; b < MultiBandAdapter::kMaxBands; ++b) {
     BandMeter* meter = meters[MMultiBandMeterGroup::FirstBandMeter + b];
-    if (meter != nullptr) meter->SetVisible(b < count);
+    if (meter == nullptr || meter->flags.visible == (b < count)) continue;
+    meter->SetVisible(b < count);
+    changed = true;
   }
-  if (metersControl != nullptr) metersControl->Update();
+  if (metersControl == nullptr) return;
+  // Another band count is another minimal size, measured anew as a fresh
+  // editor's: the editor grows to hold every meter and both scales, and
+  // the host hears of its new size. The strip laid out in the old width
+  // would squeeze the master meters and push the right scale out.
+  MAudioPlugin::MEditor* editor = GetPluginEditor(plugin_);
+  if (changed && editor != nullptr) {
+    editor->InvalidateMinimalSize();
+  } else {
+    metersControl->Update();
+  }
 }
 
 // --- installation ------------------------------------------------------------------------

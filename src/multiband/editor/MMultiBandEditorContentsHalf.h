@@ -89,7 +89,8 @@ class MMultiBandEditorContentsHalf final : public MEventTarget, public MMultiBan
   // tells OnValueAutomated of the host's changes.
   void BindValueControl(MPluginParameterValue& value, MControl& control);
 
-  // Shows band b's panel; only the meters of the first `count` bands.
+  // Shows band b's panel; only the meters of the first `count` bands (a
+  // changed count measures the editor anew, as the collapse button does).
   void ShowBandPanel(int32_t band);
   void ShowBandMeters(int32_t count);
   // Collapses or opens the multiband area as the button does.

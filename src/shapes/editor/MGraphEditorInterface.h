@@ -48,6 +48,10 @@ class MGraphEditorInterface {
   virtual void InvalidateGraphs() = 0;
   // The pointer in control coordinates, wherever it is.
   virtual MVector2DT<int32_t> GetMousePosition() = 0;
+  // False once the pointer left the editor (for another control, or a menu
+  // or window opened over it) until it comes back: what the pointer is
+  // over is then not shown, wherever the pointer's position lies.
+  virtual bool IsPointerOver() const { return true; }
   // Moves the pointer to a point in control coordinates; false when the
   // window system refuses (tablet mode, a backend without a pointer).
   virtual bool SetCursorPosition(MVector2DT<int32_t> point) = 0;

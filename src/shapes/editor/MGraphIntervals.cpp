@@ -257,7 +257,7 @@ void MGraphIntervals::Draw(MGraphEditorInterface& editor, MDrawer& drawer) {
           boundaries[intervalDrag]->value->GetText() + MString(" .. ") + boundaries[intervalDrag + 1]->value->GetText();
   } else {
     const MVector2DT<int32_t> mouse = editor.GetMousePosition();
-    if (rect.Contains(mouse.x, mouse.y)) {
+    if (editor.IsPointerOver() && rect.Contains(mouse.x, mouse.y)) {
       const int32_t border = HitTestBorder(editor, mouse);
       if (border >= 0 && boundaries[border]->value != nullptr) text = boundaries[border]->value->GetText();
       const int32_t under = IntervalAt(editor, mouse);

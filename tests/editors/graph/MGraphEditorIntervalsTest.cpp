@@ -8,7 +8,9 @@
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerToMBitmap.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace vellisant::test;
 
@@ -90,6 +92,27 @@ TEST_F(IntervalsInEditorTest, TheEditorShowsTheReadoutOfWhatThePointerIsOver) {
   EXPECT_EQ(Readout(), "V0");
   PointAt({border - 50, valueRow + 30});
   EXPECT_EQ(Readout(), "");
+}
+
+// The readout of a band's value stayed painted over the graph after the
+// pointer left for a menu or window opened over the editor: the window's
+// leave repaints the editor without it, though the pointer's position is
+// still over the value, and a move over the graph brings it back.
+TEST_F(IntervalsInEditorTest, TheReadoutGoesWhenThePointerLeavesAndComesBackWithIt) {
+  const MVector2DT<int32_t> value{static_cast<int32_t>(graph.XToPixel(0.3)) - 50,
+                                  static_cast<int32_t>(graph.YToPixel(0.5)) + 1};
+  PointAt(value);
+  Send(kInputMove, value.x, value.y);
+  EXPECT_EQ(Readout(), "V0");
+  style->recorder->Clear();
+  // As the window procedure takes the window's leave.
+  window->EndHover();
+  const std::vector<MControlBase*>& invalidated = style->recorder->invalidated;
+  EXPECT_NE(std::find(invalidated.begin(), invalidated.end(), editor), invalidated.end());
+  EXPECT_EQ(Pointer(), value);
+  EXPECT_EQ(Readout(), "");
+  Send(kInputMove, value.x, value.y);
+  EXPECT_EQ(Readout(), "V0");
 }
 
 TEST_F(IntervalsInEditorTest, APressOutsideTheClientRectangleIsNotTheGraphs) {
