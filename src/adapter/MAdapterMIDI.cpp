@@ -83,7 +83,6 @@ struct ControllerWritten {
   int32_t channel = 0, controller = 0;
   uint32_t rangeMode = 0;
   bool invert = false;
-  bool operator==(const ControllerWritten&) const = default;
 };
 
 struct NoteControllerWritten {
@@ -92,7 +91,6 @@ struct NoteControllerWritten {
   uint32_t mode = 0;
   int32_t channel = 0, note = 0;
   uint64_t value = 0, maxValue = 0;
-  bool operator==(const NoteControllerWritten&) const = default;
 };
 
 ControllerWritten Written(const MController& c) {
@@ -126,11 +124,24 @@ struct ControllerRecordsWritten {
     for (int32_t i = 0; i < MController::kCount; ++i) controllers[i] = Written(c[i]);
     for (int32_t i = 0; i < MNoteController::kCount; ++i) notes[i] = Written(n[i]);
   }
+  // Field by field, without copying a name.
   bool Match(const MController* c, const MNoteController* n) const {
-    for (int32_t i = 0; i < MController::kCount; ++i)
-      if (!(controllers[i] == Written(c[i]))) return false;
-    for (int32_t i = 0; i < MNoteController::kCount; ++i)
-      if (!(notes[i] == Written(n[i]))) return false;
+    for (int32_t i = 0; i < MController::kCount; ++i) {
+      const ControllerWritten& w = controllers[i];
+      if (w.on != On(c[i].enabledRecord) || w.value != Bits(c[i].valueRecord.asFloat.value.Load()) ||
+          w.maxValue != Bits(c[i].maxValueRecord.asFloat.value.Load()) ||
+          w.range != Bits(c[i].rangeRecord.asFloat.value.Load()) || w.channel != c[i].channel.Load() ||
+          w.controller != c[i].controller.Load() || w.rangeMode != c[i].rangeMode.Load() ||
+          w.invert != On(c[i].invertRecord) || !(w.name == c[i].name))
+        return false;
+    }
+    for (int32_t i = 0; i < MNoteController::kCount; ++i) {
+      const NoteControllerWritten& w = notes[i];
+      if (w.on != On(n[i].enabledRecord) || w.mode != n[i].mode.Load() || w.channel != n[i].channel.Load() ||
+          w.note != n[i].note.Load() || w.value != Bits(n[i].valueRecord.asFloat.value.Load()) ||
+          w.maxValue != Bits(n[i].maxValueRecord.asFloat.value.Load()) || !(w.name == n[i].name))
+        return false;
+    }
     return true;
   }
 };

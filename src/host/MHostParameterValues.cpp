@@ -270,13 +270,10 @@ std::vector<int32_t> ChooseForms(const std::vector<uint8_t>& held, const std::ve
 void MHostParameterValues::TakeFresh(MAudioPlugin& plugin) { fresh_ = plugin.GetParameterValues(); }
 
 void MHostParameterValues::Save(MAudioPlugin& plugin, MXMLItem& root) const {
-  Save(plugin, root, plugin.GetParameterValues());
-}
-
-void MHostParameterValues::Save(MAudioPlugin& plugin, MXMLItem& root, std::vector<double> values) const {
   const int32_t count = std::max(0, plugin.GetParameterCount());
   std::vector<uint8_t> held;
   plugin.GetParametersHeldByDocument(held);
+  std::vector<double> values = plugin.GetParameterValues();
   const auto write = [&](const std::vector<std::pair<MString, MString>>& attributes) {
     auto* element = new MXMLItem(&root, MString(kElementName));
     element->SetIntAttribute(MString("Count"), int64_t(count));

@@ -63,9 +63,6 @@ class MHostParameterValues {
   // element with the values the document does not hold. A save of the
   // same values as the last one writes the same text without composing it.
   void Save(MAudioPlugin& plugin, MXMLItem& root) const;
-  // The same with the plug-in's values (MAudioPlugin::GetParameterValues)
-  // read by the caller.
-  void Save(MAudioPlugin& plugin, MXMLItem& root, std::vector<double> values) const;
 
   // After the settings document was loaded from `root` (its load left the
   // reinitialisation to the caller): sets the values of the element, of

@@ -100,10 +100,10 @@ void LoadBack(MAudioPlugin& plugin, MXMLItem& previous) {
 // while the plug-in still has what it saved: loading them sets nothing.
 bool RepeatsLastState(MAudioPlugin& plugin, MMemoryStream& in, const MXMLItem& settings,
                       const MHostParameterValues& hostValues) {
-  std::vector<double> values;
+  std::vector<uint64_t> values;
   {
     MOrderedLockGuard guard(plugin.editorLock, MLockLevel::Editor);
-    values = plugin.GetParameterValues();
+    hostValues.LastState().ReadValues(plugin, values);
   }
   return hostValues.LastState().Holds(plugin, settings, values, in.GetCurrentData(), in.GetSize() - in.GetPosition());
 }
@@ -118,23 +118,26 @@ void SaveStateDocument(MAudioPlugin& plugin, MMemoryStream& out, const MHostPara
     return;
   }
   const int32_t settingsCount = root->GetSubItemCount();
-  std::vector<double> values;
+  std::vector<uint64_t> values;
   {
     // The values are read record by record: a load on another thread (a
     // program change's slot switch) rewrites them under the editor lock.
     MOrderedLockGuard guard(plugin.editorLock, MLockLevel::Editor);
-    values = plugin.GetParameterValues();
+    MHostLastState& last = hostValues->LastState();
+    last.ReadValues(plugin, values);
     const bool shared = out.GetSize() == 0;
-    if (MSharedBuffer* same = shared ? hostValues->LastState().Repeat(plugin, *root, values) : nullptr) {
+    if (MSharedBuffer* same = shared ? last.Repeat(plugin, *root, values) : nullptr) {
       out.SetSharedBuffer(same);
       same->Release();
       out.Seek(0, MStream::kFromEnd);
       return;
     }
-    hostValues->Save(plugin, *root, values);
+    hostValues->Save(plugin, *root);
     // Kept only where the values did not move meanwhile (a ramp's steps
     // take no lock): the bytes must be those of the values kept with them.
-    if (!MHostLastState::SameValues(plugin.GetParameterValues(), values)) values.clear();
+    std::vector<uint64_t> after;
+    last.ReadValues(plugin, after);
+    if (after != values) values.clear();
   }
   if (out.GetSize() != 0) {
     root->SaveCompressed(out, MString("utf-8"));

@@ -8,17 +8,20 @@
 #include "product/MQuorvaneAudioEffectPlugin.h"
 #include "streams/MMemoryStream.h"
 #include "streams/module/MModuleInstance.h"
+#include "support/MStringPrinting.h"
 #include "support/TempHome.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Product = MQuorvaneAudioEffectPlugin;
+using vellisant::test::ToUtf8;
 
 // A product instance as a host adapter holds it.
 struct Instance {
@@ -152,4 +155,33 @@ TEST_F(HostLastStateTest, ALoadOfTheLastSaveOvertakesAProgramChangeAskedForBefor
   ASSERT_TRUE(instance.Load(state));
   EXPECT_EQ(instance.plugin->GetPendingSlot(), -1);
   EXPECT_EQ(instance.Save(), state);
+}
+
+// The memory a save compares instead of the values: every host parameter
+// whose value moves moves a bit of it, at a fresh instance's settings and at
+// random ones (other modes, step counts, modulators and controllers on).
+TEST_F(HostLastStateTest, EveryValueThatMovesMovesTheMemoryReadForIt) {
+  Instance instance;
+  MHostLastState last;
+  const int32_t count = instance.plugin->GetParameterCount();
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (const bool randomised : {false, true}) {
+    SCOPED_TRACE(randomised ? "random settings" : "fresh settings");
+    if (randomised)
+      for (int32_t i = 0; i < count; ++i) instance.plugin->SetParameter(i, unit(random), false);
+    int32_t unseen = 0;
+    std::vector<uint64_t> before, after;
+    for (int32_t i = 0; i < count; ++i) {
+      const double was = instance.plugin->GetParameter(i);
+      last.ReadValues(*instance.plugin, before);
+      instance.plugin->SetParameter(i, was < 0.5 ? was + 0.3 : was - 0.3, false);
+      if (instance.plugin->GetParameter(i) == was) continue;
+      last.ReadValues(*instance.plugin, after);
+      if (after == before && ++unseen <= 5)
+        ADD_FAILURE() << ToUtf8(instance.plugin->GetParameterID(i)) << " moved unseen";
+      instance.plugin->SetParameter(i, was, false);
+    }
+    EXPECT_EQ(unseen, 0);
+  }
 }
