@@ -324,10 +324,10 @@ class ParameterGroupT : public B {
     const std::atomic<bool>* groupSwitch = this->definition->asGroup.groupSwitch;
     return groupSwitch != nullptr && groupSwitch->load() ? 1.0 : 0.0;
   }
-  // Without a switch the value never changes.
   void GetValues(double* values) override {
     for (int32_t local = 0; local < this->count; ++local) values[local] = ParameterGroupT::GetValue(local);
   }
+  // Without a switch the value never changes.
   int32_t GetValueSpans(MValueSpan* spans, int32_t room) override {
     const std::atomic<bool>* groupSwitch = this->definition->asGroup.groupSwitch;
     return groupSwitch != nullptr ? ParameterMainBase::OneSpan(spans, room, groupSwitch, MValueSpan::AtomicBool) : 0;

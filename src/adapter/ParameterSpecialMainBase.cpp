@@ -45,7 +45,8 @@ int32_t FieldSpans(MValueSpan* spans, int32_t room, int32_t n, FieldOf fieldOf) 
 
 // What of a generator its element holds: the settings of its mode (of
 // Normal, the steps up to the step count; of Harmonics, the levels up to its
-// count). Whether the element is in the document its owner says.
+// count), marked `holding` (whole, or to the document's digits). Whether
+// the element is in the document its owner says.
 template <class B>
 void HeldByMode(const MSignalGenerator& g, int32_t count, uint8_t* held, int32_t mode, int32_t upTo = -1,
                 uint8_t holding = 1) {
@@ -306,11 +307,9 @@ int32_t ParameterSignalGeneratorStepSequencerTypesT<B>::GetValueSpans(MValueSpan
 
 template <class B>
 void ParameterSignalGeneratorStepSequencerTypesT<B>::GetHeldByDocument(uint8_t* held) {
-  // The document writes a step with six decimals, fewer than the value
-  // has: the exact value goes beside it.
   const MSignalGenerator& g = *this->object;
   HeldByMode<B>(g, this->count, held, MSignalGenerator::kModeNormal,
-                std::clamp(g.StepItemCount, 0, MSignalGenerator::kMaxSteps), MAudioPlugin::kHeldToDigits);
+                std::clamp(g.StepItemCount, 0, MSignalGenerator::kMaxSteps));
 }
 
 template <class B>
