@@ -2,14 +2,9 @@
 // on its bytes and a load of them sets nothing, but whatever moved since,
 // by whichever way, is saved and loaded as any other state.
 
+#include "host/HostStateInstance.h"
 #include "host/MHostLastState.h"
-#include "host/MHostParameterValues.h"
-#include "host/MHostStateDocument.h"
-#include "product/MQuorvaneAudioEffectPlugin.h"
-#include "streams/MMemoryStream.h"
-#include "streams/module/MModuleInstance.h"
 #include "support/MStringPrinting.h"
-#include "support/TempHome.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -20,57 +15,11 @@
 
 namespace {
 
-using Product = MQuorvaneAudioEffectPlugin;
 using vellisant::test::ToUtf8;
 
-// A product instance as a host adapter holds it.
-struct Instance {
-  Instance() {
-    plugin.reset(static_cast<Product*>(Product::CreateProductPluginObject()));
-    plugin->GetUpdateThread().RequestStop();
-    plugin->GetUpdateThread().WaitForEnd(MSynchronizer::kWaitForever);
-    plugin->SetSampleRate(48000.0);
-    plugin->SetBlockSize(256);
-    plugin->SetChannels(2, 2);
-    plugin->InitProcessing();
-    values.TakeFresh(*plugin);
-  }
-  int32_t Index(const char* name) {
-    const int32_t index = plugin->FindParameterByExactName(MString(name));
-    EXPECT_GE(index, 0) << name;
-    return index;
-  }
-  std::vector<unsigned char> Save() {
-    MMemoryStream stream;
-    SaveStateDocument(*plugin, stream, &values);
-    std::vector<unsigned char> bytes(size_t(stream.GetSize()));
-    stream.Seek(0, MStream::kFromBeginning);
-    stream.Read(bytes.data(), int32_t(bytes.size()));
-    return bytes;
-  }
-  bool Load(const std::vector<unsigned char>& bytes) {
-    MMemoryStream stream;
-    stream.Write(bytes.data(), int32_t(bytes.size()));
-    stream.Seek(0, MStream::kFromBeginning);
-    return LoadStateDocument(*plugin, stream, &values);
-  }
+using Instance = vellisant::test::HostStateInstance;
 
-  std::unique_ptr<Product> plugin;
-  MHostParameterValues values;
-};
-
-class HostLastStateTest : public vellisant::test::TempHome {
- protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    MCreateModuleInstance();
-    GetModuleInstance()->SetName("Vellisant");
-  }
-  void TearDown() override {
-    DeleteModuleInstance();
-    TempHome::TearDown();
-  }
-};
+class HostLastStateTest : public vellisant::test::HostStateTest {};
 
 // One way a setting moves after a save, and whether the plug-in has it.
 struct Change {
