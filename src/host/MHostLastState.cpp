@@ -98,10 +98,18 @@ MSharedBuffer* MHostLastState::Repeat(MAudioPlugin& plugin, const MXMLItem& sett
   return bytes_;
 }
 
-bool MHostLastState::Holds(MAudioPlugin& plugin, const MXMLItem& settings, const std::vector<uint64_t>& values,
-                           const uint8_t* bytes, int64_t size) {
+bool MHostLastState::Holds(MAudioPlugin& plugin, const MXMLItem& settings, const uint8_t* bytes, int64_t size) {
+  {
+    // Other bytes, the usual case of a load, read nothing more.
+    std::lock_guard<std::mutex> guard(lock_);
+    if (bytes_ == nullptr || bytes == nullptr || size != int64_t(bytes_->GetSize()) ||
+        std::memcmp(bytes, bytes_->GetData(), size_t(size)) != 0)
+      return false;
+  }
+  std::vector<uint64_t> values;
+  ReadValues(plugin, values);
   std::lock_guard<std::mutex> guard(lock_);
-  return bytes_ != nullptr && bytes != nullptr && size == int64_t(bytes_->GetSize()) &&
+  return bytes_ != nullptr && size == int64_t(bytes_->GetSize()) &&
          std::memcmp(bytes, bytes_->GetData(), size_t(size)) == 0 && SameLocked(plugin, settings, values);
 }
 

@@ -46,9 +46,8 @@ class MHostLastState {
 
   // Whether `bytes` are those of the last save and the plug-in's settings
   // and values are still those it was made of: loading them would set
-  // nothing.
-  bool Holds(MAudioPlugin& plugin, const MXMLItem& settings, const std::vector<uint64_t>& values, const uint8_t* bytes,
-             int64_t size);
+  // nothing. Under the plug-in's editor lock (it reads the values).
+  bool Holds(MAudioPlugin& plugin, const MXMLItem& settings, const uint8_t* bytes, int64_t size);
 
   // Keeps a save: its tree (the settings; an element after them that
   // `settingsCount` leaves out is dropped), its values and its bytes.

@@ -100,12 +100,8 @@ void LoadBack(MAudioPlugin& plugin, MXMLItem& previous) {
 // while the plug-in still has what it saved: loading them sets nothing.
 bool RepeatsLastState(MAudioPlugin& plugin, MMemoryStream& in, const MXMLItem& settings,
                       const MHostParameterValues& hostValues) {
-  std::vector<uint64_t> values;
-  {
-    MOrderedLockGuard guard(plugin.editorLock, MLockLevel::Editor);
-    hostValues.LastState().ReadValues(plugin, values);
-  }
-  return hostValues.LastState().Holds(plugin, settings, values, in.GetCurrentData(), in.GetSize() - in.GetPosition());
+  MOrderedLockGuard guard(plugin.editorLock, MLockLevel::Editor);
+  return hostValues.LastState().Holds(plugin, settings, in.GetCurrentData(), in.GetSize() - in.GetPosition());
 }
 
 }  // namespace
